@@ -1,0 +1,78 @@
+#ifndef GALVORANCE_MAINFRAME_H
+#define GALVORANCE_MAINFRAME_H
+
+#include <wx/arrstr.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/platinfo.h>
+#include <wx/string.h>
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+
+enum
+{
+    ID_BUTTON_PLAY = 6000,
+    ID_BUTTON_RESET = 6001,
+    ID_BUTTON_EXIT = 6002,
+    ID_CHOICE_DEVICE = 6003
+};
+
+// The launcher's only window: the player's choices live in its controls.
+class MainFrame : public wxFrame
+{
+public:
+    MainFrame();
+
+    void Initialize();
+
+    void OnButtonPlay(wxCommandEvent& event);
+    void OnButtonReset(wxCommandEvent& event);
+    void OnButtonExit(wxCommandEvent& event);
+    void OnChooseDevice(wxCommandEvent& event);
+
+    void LoadSettings();
+    void SaveSettings();
+    void ResetSettings();
+
+    void LoadResolutions();
+
+    wxString m_executableDir;
+
+private:
+    wxChoice* m_choiceDevice = nullptr;
+    wxChoice* m_choiceResolution = nullptr;
+    wxCheckBox* m_checkFullscreen = nullptr;
+    wxChoice* m_choiceQuality = nullptr;
+    wxButton* m_buttonPlay = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The operating-system family this process runs on, found once per run.
+wxOperatingSystemId OperatingSystemFamily();
+
+// Distinct "WIDTHxHEIGHT" texts of the given modes, in first-seen order.
+wxArrayString ResolutionTexts(const wxArrayVideoModes& modes);
+
+// What the game is started with: the logged command text and the argument
+// vector handed to the system. False for a family the game does not run on.
+struct GameCommand
+{
+    wxString text;
+    wxArrayString arguments;
+};
+
+struct GameChoices
+{
+    bool fullscreen = false;
+    wxString resolution;
+    int quality = -1;
+    int device = -1;
+};
+
+bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
+                      const GameChoices& choices, GameCommand& command);
+
+#endif // GALVORANCE_MAINFRAME_H
