@@ -1,0 +1,194 @@
+#include "support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "MainFrame.h"
+
+namespace
+{
+
+// The launcher's log target writes to a stream; so does this one, so the
+// recorded lines are exactly what the player reads, minus the time stamp.
+std::ostringstream g_log;
+
+std::string Getenv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // anonymous namespace
+
+void LauncherTest::SetUp()
+{
+    char pattern[] = "/tmp/galvorance-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    ASSERT_EQ(mkdir((m_dir + "/home").c_str(), 0700), 0);
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    m_oldCwd = cwd;
+    m_oldHome = Getenv("HOME");
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    setenv("HOME", (m_dir + "/home").c_str(), 1);
+
+    g_log.str("");
+    auto* target = new wxLogStream(&g_log);
+    m_oldLog = wxLog::SetActiveTarget(target);
+}
+
+void LauncherTest::TearDown()
+{
+    for ( MainFrame* frame : m_frames )
+    {
+        if ( !wxTheApp->IsScheduledForDestruction(frame) )
+            frame->Destroy();
+    }
+    m_frames.clear();
+    // Runs the deferred deletions the way the event loop's idle time would.
+    wxTheApp->ProcessIdle();
+
+    delete wxLog::SetActiveTarget(m_oldLog);
+    if ( !m_oldCwd.empty() )
+    {
+        EXPECT_EQ(chdir(m_oldCwd.c_str()), 0);
+    }
+    setenv("HOME", m_oldHome.c_str(), 1);
+    if ( !m_dir.empty() && !HasFailure() )
+    {
+        EXPECT_EQ(std::system(("rm -rf '" + m_dir + "'").c_str()), 0);
+    }
+}
+
+std::string LauncherTest::WorkPath(const std::string& name) const
+{
+    return m_dir + "/" + name;
+}
+
+std::string LauncherTest::HomePath(const std::string& name) const
+{
+    return m_dir + "/home/" + name;
+}
+
+void LauncherTest::WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string LauncherTest::ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool LauncherTest::FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+MainFrame* LauncherTest::NewFrame(const wxString& gameDir)
+{
+    auto* frame = new MainFrame();
+    m_frames.push_back(frame);
+    frame->m_executableDir = gameDir;
+    frame->Initialize();
+    return frame;
+}
+
+std::vector<std::string> LauncherTest::LogLines() const
+{
+    wxLog::FlushActive();
+    std::vector<std::string> lines;
+    std::istringstream in(g_log.str());
+    std::string line;
+    while ( std::getline(in, line) )
+    {
+        // "HH:MM:SS: text"
+        const auto colon = line.find(": ");
+        lines.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+    }
+    return lines;
+}
+
+void LauncherTest::ClearLog()
+{
+    g_log.str("");
+}
+
+FrameControls::FrameControls(wxWindow* frame)
+{
+    std::vector<wxChoice*> choices;
+    for ( wxWindow* child : frame->GetChildren() )
+    {
+        if ( auto* choice = wxDynamicCast(child, wxChoice) )
+            choices.push_back(choice);
+        else if ( auto* check = wxDynamicCast(child, wxCheckBox) )
+            fullscreen = check;
+        else if ( auto* text = wxDynamicCast(child, wxTextCtrl) )
+            command = text;
+        else if ( auto* button = wxDynamicCast(child, wxButton) )
+        {
+            if ( button->GetLabel() == "Start Game" )
+                play = button;
+            else if ( button->GetLabel() == "Reset Settings" )
+                reset = button;
+            else if ( button->GetLabel() == "Exit" )
+                exit = button;
+        }
+        else if ( auto* label = wxDynamicCast(child, wxStaticText) )
+        {
+            if ( label->GetLabel().StartsWith("To enable gamepad support") )
+                gamepadHint = label;
+        }
+    }
+    // Created in the order the player sees them, top to bottom.
+    if ( choices.size() == 3 )
+    {
+        device = choices[0];
+        resolution = choices[1];
+        quality = choices[2];
+    }
+}
+
+std::vector<std::string> FrameControls::Items(wxChoice* choice) const
+{
+    std::vector<std::string> items;
+    for ( unsigned i = 0; i < choice->GetCount(); ++i )
+        items.push_back(choice->GetString(i).ToStdString());
+    return items;
+}
+
+void ClickButton(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+void ChooseEntry(wxChoice* choice, int index)
+{
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    event.SetString(choice->GetString(static_cast<unsigned>(index)));
+    choice->ProcessWindowEvent(event);
+}

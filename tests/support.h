@@ -1,0 +1,75 @@
+#ifndef GALVORANCE_TESTS_SUPPORT_H
+#define GALVORANCE_TESTS_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/log.h>
+
+class MainFrame;
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxStaticText;
+class wxTextCtrl;
+class wxWindow;
+
+// Each test runs in a temporary working directory of its own, with HOME
+// pointing into it, and records every log line the toolkit and the window
+// produce.
+class LauncherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Path of a file in the test's working directory (or HOME).
+    std::string WorkPath(const std::string& name) const;
+    std::string HomePath(const std::string& name) const;
+    static void WriteFile(const std::string& path, const std::string& bytes);
+    static std::string ReadFile(const std::string& path);
+    static bool FileExists(const std::string& path);
+
+    // A frame as start-up builds it: constructor, game directory, Initialize.
+    // It is destroyed at the end of the test.
+    MainFrame* NewFrame(const wxString& gameDir = wxString());
+
+    // Log texts recorded so far (without time stamps), with level prefixes
+    // "Error: " and "Warning: " as the launcher's log target prints them.
+    std::vector<std::string> LogLines() const;
+    void ClearLog();
+
+    std::string m_dir;
+    std::string m_oldCwd;
+    std::string m_oldHome;
+
+private:
+    wxLog* m_oldLog = nullptr;
+    std::vector<MainFrame*> m_frames;
+};
+
+// The window's controls, found the way a player sees them.
+struct FrameControls
+{
+    explicit FrameControls(wxWindow* frame);
+
+    wxChoice* device = nullptr;
+    wxChoice* resolution = nullptr;
+    wxCheckBox* fullscreen = nullptr;
+    wxChoice* quality = nullptr;
+    wxButton* play = nullptr;
+    wxButton* reset = nullptr;
+    wxButton* exit = nullptr;
+    wxTextCtrl* command = nullptr;      // the snap command, when shown
+    wxStaticText* gamepadHint = nullptr; // its explanation, when shown
+
+    std::vector<std::string> Items(wxChoice* choice) const;
+};
+
+// Sends the event a player's click would send to the frame.
+void ClickButton(wxButton* button);
+void ChooseEntry(wxChoice* choice, int index);
+
+#endif // GALVORANCE_TESTS_SUPPORT_H
