@@ -327,8 +327,17 @@ void MainFrame::LoadResolutions()
             ? static_cast<unsigned>(selected)
             : 0;
 
-    const wxArrayString texts =
-        ResolutionTexts(wxDisplay(index).GetModes(wxDefaultVideoMode));
+    const wxDisplay display(index);
+    wxArrayVideoModes modes = display.GetModes(wxDefaultVideoMode);
+    // Some backends list no mode at all; the monitor's current size is then
+    // the one mode it certainly offers.
+    if ( modes.empty() )
+    {
+        const wxRect geometry = display.GetGeometry();
+        modes.Add(wxVideoMode(geometry.width, geometry.height));
+    }
+
+    const wxArrayString texts = ResolutionTexts(modes, display.GetScaleFactor());
     if ( texts.empty() )
         return;
 
@@ -349,14 +358,17 @@ wxOperatingSystemId OperatingSystemFamily()
     return family;
 }
 
-wxArrayString ResolutionTexts(const wxArrayVideoModes& modes)
+wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale)
 {
     wxArrayString texts;
     for ( size_t i = 0; i < modes.GetCount(); ++i )
     {
         const wxVideoMode& mode = modes[i];
+        if ( mode.GetWidth() <= 0 || mode.GetHeight() <= 0 )
+            continue;
         const wxString text =
-            wxString::Format("%dx%d", mode.GetWidth(), mode.GetHeight());
+            wxString::Format("%dx%d", wxRound(mode.GetWidth() * scale),
+                             wxRound(mode.GetHeight() * scale));
         if ( texts.Index(text, true) == wxNOT_FOUND )
             texts.Add(text);
     }

@@ -54,7 +54,9 @@ private:
 wxOperatingSystemId OperatingSystemFamily();
 
 // Distinct "WIDTHxHEIGHT" texts of the given modes, in first-seen order.
-wxArrayString ResolutionTexts(const wxArrayVideoModes& modes);
+// The toolkit measures modes in logical pixels; scale turns them into the
+// device pixels the game is started with.
+wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale = 1.0);
 
 // What the game is started with: the logged command text and the argument
 // vector handed to the system. False for a family the game does not run on.

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <gdk/gdk.h>
+
 #include <wx/filefn.h>
 #include <wx/icon.h>
 #include <wx/imagpng.h>
@@ -11,6 +13,15 @@
 #include "MainFrame.h"
 
 #include "resources/icon.xpm"
+
+bool Application::Initialize(int& argc, wxChar** argv)
+{
+    // A Wayland session usually has an X11 display beside it, and only there
+    // does the toolkit list video modes, keep the window on top and centre it.
+    // Chosen here rather than through GDK_BACKEND, which the game would inherit.
+    gdk_set_allowed_backends("x11,*");
+    return wxApp::Initialize(argc, argv);
+}
 
 bool Application::OnInit()
 {

@@ -7,6 +7,7 @@
 class Application : public wxApp
 {
 public:
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
 };
 
