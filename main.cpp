@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
 
 #include <wx/filefn.h>
 #include <wx/icon.h>
@@ -13,6 +13,48 @@
 #include "MainFrame.h"
 
 #include "resources/icon.xpm"
+
+namespace
+{
+
+// The toolkit's own XPM reader converts every pixel through wxString and
+// costs a fifth of start-up; GDK's reader does the same work far faster.
+wxIcon LauncherIcon()
+{
+    wxIcon icon;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_xpm_data(
+        const_cast<const char**>(icon_xpm));
+    if ( pixbuf )
+        icon.CopyFromBitmap(wxBitmap(pixbuf)); // the bitmap owns the pixbuf
+    else
+        icon = wxIcon(icon_xpm);
+    return icon;
+}
+
+// The default theme draws the check box's mark from an SVG, and loading the
+// SVG renderer for that one glyph costs more memory and time than the rest
+// of the window. The theme ships the same mark as a PNG; point it there.
+void UsePngCheckMark()
+{
+    gchar* theme = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &theme, nullptr);
+    const bool adwaita = theme && g_str_has_prefix(theme, "Adwaita");
+    g_free(theme);
+    if ( !adwaita )
+        return;
+
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+        "check:checked {"
+        " -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/"
+        "theme/Adwaita/assets/check-symbolic.symbolic.png\")); }",
+        -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+        GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+} // anonymous namespace
 
 bool Application::Initialize(int& argc, wxChar** argv)
 {
@@ -54,10 +96,11 @@ bool Application::OnInit()
     }
 
     wxImage::AddHandler(new wxPNGHandler);
+    UsePngCheckMark();
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;
-    frame->SetIcon(wxIcon(icon_xpm));
+    frame->SetIcon(LauncherIcon());
     frame->Initialize();
     frame->LoadSettings();
     frame->Show(true);
