@@ -1,1 +1,306 @@
 #include "support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+
+#include "MainFrame.h"
+
+using Strings = std::vector<std::string>;
+
+namespace
+{
+
+std::string Prefs(const std::string& device, const std::string& resolution,
+                  const std::string& fullscreen, const std::string& quality)
+{
+    return "device=" + device + "\nresolution=" + resolution +
+           "\nfullscreen=" + fullscreen + "\nquality=" + quality + "\n";
+}
+
+const std::string Defaults = Prefs("0", "1920x1080", "1", "1");
+
+Strings ValueLines(const std::string& device, const std::string& resolution,
+                   const std::string& fullscreen, const std::string& quality)
+{
+    return {"Device     : " + device, "Resolution : " + resolution,
+            "fullscreen : " + fullscreen, "quality    : " + quality};
+}
+
+Strings Concat(Strings first, const Strings& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Log lines against expectations, where an expectation ending in "..." only
+// fixes the start of its line (system error texts and numbers vary).
+void ExpectLog(const Strings& actual, const Strings& expected, const std::string& context)
+{
+    bool same = actual.size() == expected.size();
+    for ( size_t i = 0; same && i < actual.size(); ++i )
+    {
+        const std::string& want = expected[i];
+        const bool prefix = want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0;
+        same = prefix ? actual[i].compare(0, want.size() - 3, want, 0, want.size() - 3) == 0
+                      : actual[i] == want;
+    }
+    EXPECT_TRUE(same) << context << "\nlog:\n  " << ::testing::PrintToString(actual)
+                      << "\nexpected:\n  " << ::testing::PrintToString(expected);
+}
+
+struct Shown
+{
+    int device;
+    std::string resolution;
+    bool fullscreen;
+    int quality;
+};
+
+void ExpectShown(const FrameControls& controls, const Shown& shown, const std::string& context)
+{
+    EXPECT_EQ(controls.device->GetSelection(), shown.device) << context;
+    EXPECT_EQ(controls.Items(controls.resolution), Strings({"1920x1080"})) << context;
+    EXPECT_EQ(controls.resolution->GetStringSelection().ToStdString(), shown.resolution)
+        << context;
+    EXPECT_EQ(controls.fullscreen->GetValue(), shown.fullscreen) << context;
+    EXPECT_EQ(controls.quality->GetSelection(), shown.quality) << context;
+}
+
+const Shown DefaultsShown = {0, "1920x1080", true, 1};
+
+} // anonymous namespace
+
+class PreferencesTest : public LauncherTest
+{
+protected:
+    // A window as start-up leaves it, after "preferences.ini" held the given
+    // bytes (or did not exist).
+    MainFrame* LoadedFrame(const char* stored)
+    {
+        if ( stored )
+            WriteFile(WorkPath("preferences.ini"), stored);
+        MainFrame* frame = NewFrame();
+        frame->LoadSettings();
+        return frame;
+    }
+
+    std::string Stored() const { return ReadFile(WorkPath("preferences.ini")); }
+    std::string UserFile() const { return HomePath(".galvorance_launcher"); }
+};
+
+TEST_F(PreferencesTest, LoadShowsWhatTheFileHoldsAndExitStoresIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* stored; // nullptr: no file
+        Shown shown;
+        Strings log;
+        std::string saved; // after "Exit"
+    } cases[] = {
+        {"no file", nullptr, DefaultsShown,
+         Concat({"Preferences file not found, creating a new one."},
+                ValueLines("0", "1920x1080", "1", "1")),
+         Defaults},
+        {"empty file", "", {0, "1920x1080", false, 1},
+         ValueLines("0", "1920x1080", "1", "1"), Prefs("0", "1920x1080", "0", "1")},
+        {"stored choices", "device=0\nresolution=1920x1080\nfullscreen=0\nquality=2\n",
+         {0, "1920x1080", false, 2}, ValueLines("0", "1920x1080", "0", "2"),
+         Prefs("0", "1920x1080", "0", "2")},
+        {"other order, blanks, comments, other keys",
+         "; mine\nquality = 0\n  # note\nwindowed=yes\nfullscreen= 1\ndevice =0\n",
+         {0, "1920x1080", true, 0}, ValueLines("0", "1920x1080", "1", "0"),
+         Prefs("0", "1920x1080", "1", "0")},
+        {"CR LF line ends", "quality=2\r\nfullscreen=1\r\n", {0, "1920x1080", true, 2},
+         ValueLines("0", "1920x1080", "1", "2"), Prefs("0", "1920x1080", "1", "2")},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBFquality=2\nfullscreen=1\n",
+         {0, "1920x1080", true, 2}, ValueLines("0", "1920x1080", "1", "2"),
+         Prefs("0", "1920x1080", "1", "2")},
+        {"a line without =", "garbage\nquality=2\n", {0, "1920x1080", false, 2},
+         Concat({"Error: file '', line 1: '=' expected."},
+                ValueLines("0", "1920x1080", "1", "2")),
+         Prefs("0", "1920x1080", "0", "2")},
+        {"keys under a group", "[graphics]\nquality=2\nfullscreen=1\n",
+         {0, "1920x1080", false, 1}, ValueLines("0", "1920x1080", "1", "1"),
+         Prefs("0", "1920x1080", "0", "1")},
+        {"values that are no numbers", "device=abc\nfullscreen=yes\nquality=high\n",
+         {0, "1920x1080", false, 1}, ValueLines("abc", "1920x1080", "yes", "high"),
+         Prefs("0", "1920x1080", "0", "1")},
+        {"trailing blanks after a number", "quality=2  \nfullscreen=1 \n",
+         {0, "1920x1080", true, 2}, ValueLines("0", "1920x1080", "1 ", "2  "),
+         Prefs("0", "1920x1080", "1", "2")},
+        {"resolution in another case", "resolution=1920X1080\nfullscreen=1\n",
+         {0, "1920x1080", true, 1}, ValueLines("0", "1920X1080", "1", "1"),
+         Prefs("0", "1920x1080", "1", "1")},
+        {"fullscreen 2", "fullscreen=2\n", {0, "1920x1080", false, 1},
+         ValueLines("0", "1920x1080", "2", "1"), Prefs("0", "1920x1080", "0", "1")},
+        {"a key given twice", "quality=0\nfullscreen=1\nquality=2\n",
+         {0, "1920x1080", true, 2},
+         Concat({"Warning: file '', line 3: key 'quality' was first found at line ...",
+                 "Warning: entry 'quality' appears more than once in group ''"},
+                ValueLines("0", "1920x1080", "1", "2")),
+         Prefs("0", "1920x1080", "1", "2")},
+        {"device past the last monitor", "device=7\nfullscreen=1\n", DefaultsShown,
+         ValueLines("7", "1920x1080", "1", "1"), Defaults},
+        {"negative device", "device=-1\nfullscreen=1\n", DefaultsShown,
+         ValueLines("-1", "1920x1080", "1", "1"), Defaults},
+        {"quality past the list", "quality=7\nfullscreen=1\n", DefaultsShown,
+         ValueLines("0", "1920x1080", "1", "7"), Defaults},
+        {"negative quality", "quality=-1\nfullscreen=1\n", DefaultsShown,
+         ValueLines("0", "1920x1080", "1", "-1"), Defaults},
+        // 2 when cut to a 32-bit int.
+        {"quality past the range of int", "quality=4294967298\nfullscreen=1\n",
+         DefaultsShown, ValueLines("0", "1920x1080", "1", "4294967298"), Defaults},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        std::remove(WorkPath("preferences.ini").c_str());
+
+        MainFrame* frame = LoadedFrame(c.stored);
+        FrameControls controls(frame);
+        ExpectShown(controls, c.shown, c.name);
+        ExpectLog(LogLines(), c.log, c.name);
+        EXPECT_EQ(Stored(), c.stored ? std::string(c.stored) : Defaults) << "after load";
+
+        ClickButton(controls.exit);
+        EXPECT_EQ(Stored(), c.saved) << "after Exit";
+        EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame)) << "Exit closes";
+        EXPECT_FALSE(FileExists(UserFile()));
+    }
+}
+
+TEST_F(PreferencesTest, ExitStoresTheControlsAsShown)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(FrameControls&);
+        std::string saved;
+    } cases[] = {
+        {"windowed, high quality",
+         [](FrameControls& c) {
+             c.fullscreen->SetValue(false);
+             c.quality->SetSelection(2);
+         },
+         Prefs("0", "1920x1080", "0", "2")},
+        {"nothing selected",
+         [](FrameControls& c) {
+             c.device->SetSelection(wxNOT_FOUND);
+             c.resolution->SetSelection(wxNOT_FOUND);
+             c.quality->SetSelection(wxNOT_FOUND);
+         },
+         Prefs("-1", "", "0", "-1")},
+        {"Reset Settings", [](FrameControls& c) { ClickButton(c.reset); }, Defaults},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        FrameControls controls(LoadedFrame("device=0\nfullscreen=0\nquality=0\n"));
+        c.change(controls);
+        ClickButton(controls.exit);
+        EXPECT_EQ(Stored(), c.saved);
+    }
+}
+
+TEST_F(PreferencesTest, ResetAndTheCloseBoxLeaveTheFileAlone)
+{
+    const std::string stored = Prefs("0", "1920x1080", "0", "2");
+    MainFrame* frame = LoadedFrame(stored.c_str());
+    FrameControls controls(frame);
+
+    ClickButton(controls.reset);
+    ExpectShown(controls, DefaultsShown, "after Reset");
+    EXPECT_EQ(Stored(), stored);
+
+    frame->Close();
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_FALSE(FileExists(UserFile()));
+}
+
+TEST_F(PreferencesTest, EverySaveCarriesThePerUserFile)
+{
+    const struct
+    {
+        const char* name;
+        std::string user;
+        std::string saved;
+    } cases[] = {
+        {"a comment", "# the player's own note\n",
+         Prefs("0", "1920x1080", "0", "2") + "# the player's own note\n"},
+        {"a comment and one of the keys", "# note\nquality=0\n",
+         "# note\nquality=2\ndevice=0\nresolution=1920x1080\nfullscreen=0\n"},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(UserFile(), c.user);
+        FrameControls controls(LoadedFrame("device=0\nfullscreen=0\nquality=2\n"));
+        ClickButton(controls.exit);
+        EXPECT_EQ(Stored(), c.saved);
+        EXPECT_EQ(ReadFile(UserFile()), c.user);
+    }
+}
+
+TEST_F(PreferencesTest, AReadOnlyFileSendsTheChoicesToThePerUserFile)
+{
+    const std::string stored = Prefs("0", "1920x1080", "0", "2");
+    WriteFile(WorkPath("preferences.ini"), stored);
+    MountReadOnly(WorkPath("preferences.ini"));
+
+    MainFrame* frame = LoadedFrame(nullptr);
+    FrameControls controls(frame);
+    ExpectShown(controls, {0, "1920x1080", false, 2}, "after load");
+
+    ClearLog();
+    controls.quality->SetSelection(0);
+    ClickButton(controls.exit);
+
+    ExpectLog(LogLines(),
+              {"Error: can't open file 'preferences.ini' (error 30: ...",
+               "Error: Error saving user configuration data."},
+              "Exit");
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame)) << "Exit still closes";
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "0", "0"));
+}
+
+TEST_F(PreferencesTest, AWorkingDirectoryThatCannotBeWrittenGivesTheDefaults)
+{
+    const std::string game = WorkPath("game");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    MountReadOnly(game);
+    ASSERT_EQ(chdir(game.c_str()), 0);
+
+    FrameControls controls(LoadedFrame(nullptr));
+
+    // The reader finds nothing either, so the box keeps the integer default.
+    ExpectShown(controls, {0, "1920x1080", false, 1}, "after load");
+    ExpectLog(LogLines(),
+              Concat({"Preferences file not found, creating a new one.",
+                      "Error: can't open file 'preferences.ini' (error 30: ...",
+                      "Error: Error saving user configuration data.",
+                      "Error: can't open file 'preferences.ini' (error 2: ..."},
+                     ValueLines("0", "1920x1080", "1", "1")),
+              "load");
+    EXPECT_FALSE(FileExists(game + "/preferences.ini"));
+    EXPECT_EQ(ReadFile(UserFile()), Defaults);
+
+    ClearLog();
+    controls.quality->SetSelection(2);
+    ClickButton(controls.exit);
+    ExpectLog(LogLines(),
+              {"Error: can't open file 'preferences.ini' (error 30: ...",
+               "Error: Error saving user configuration data."},
+              "Exit");
+    EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "0", "2"));
+}

@@ -1,11 +1,17 @@
 #include "support.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -13,6 +19,7 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "MainFrame.h"
 
@@ -66,6 +73,12 @@ void LauncherTest::TearDown()
     {
         EXPECT_EQ(chdir(m_oldCwd.c_str()), 0);
     }
+    for ( auto mount = m_mounts.rbegin(); mount != m_mounts.rend(); ++mount )
+    {
+        EXPECT_EQ(umount2(mount->c_str(), MNT_DETACH), 0)
+            << *mount << ": " << std::strerror(errno);
+    }
+    m_mounts.clear();
     setenv("HOME", m_oldHome.c_str(), 1);
     if ( !m_dir.empty() && !HasFailure() )
     {
@@ -113,6 +126,26 @@ MainFrame* LauncherTest::NewFrame(const wxString& gameDir)
     return frame;
 }
 
+void LauncherTest::MountReadOnly(const std::string& path)
+{
+    // Once per process: a mount namespace whose mounts never reach the host.
+    static const int isolated = [] {
+        if ( unshare(CLONE_NEWNS) != 0 )
+            return errno;
+        if ( mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 )
+            return errno;
+        return 0;
+    }();
+    ASSERT_EQ(isolated, 0) << "private mount namespace: " << std::strerror(isolated);
+
+    ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << path << ": " << std::strerror(errno);
+    m_mounts.push_back(path);
+    ASSERT_EQ(mount(nullptr, path.c_str(), nullptr,
+                    MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << path << ": " << std::strerror(errno);
+}
+
 std::vector<std::string> LauncherTest::LogLines() const
 {
     wxLog::FlushActive();
@@ -136,15 +169,17 @@ void LauncherTest::ClearLog()
 FrameControls::FrameControls(wxWindow* frame)
 {
     std::vector<wxChoice*> choices;
+    // dynamic_cast rather than wxDynamicCast: that one casts down before it
+    // checks the class, which the undefined-behaviour sanitizer rejects.
     for ( wxWindow* child : frame->GetChildren() )
     {
-        if ( auto* choice = wxDynamicCast(child, wxChoice) )
+        if ( auto* choice = dynamic_cast<wxChoice*>(child) )
             choices.push_back(choice);
-        else if ( auto* check = wxDynamicCast(child, wxCheckBox) )
+        else if ( auto* check = dynamic_cast<wxCheckBox*>(child) )
             fullscreen = check;
-        else if ( auto* text = wxDynamicCast(child, wxTextCtrl) )
+        else if ( auto* text = dynamic_cast<wxTextCtrl*>(child) )
             command = text;
-        else if ( auto* button = wxDynamicCast(child, wxButton) )
+        else if ( auto* button = dynamic_cast<wxButton*>(child) )
         {
             if ( button->GetLabel() == "Start Game" )
                 play = button;
@@ -153,7 +188,7 @@ FrameControls::FrameControls(wxWindow* frame)
             else if ( button->GetLabel() == "Exit" )
                 exit = button;
         }
-        else if ( auto* label = wxDynamicCast(child, wxStaticText) )
+        else if ( auto* label = dynamic_cast<wxStaticText*>(child) )
         {
             if ( label->GetLabel().StartsWith("To enable gamepad support") )
                 gamepadHint = label;
@@ -191,4 +226,19 @@ void ChooseEntry(wxChoice* choice, int index)
     event.SetInt(index);
     event.SetString(choice->GetString(static_cast<unsigned>(index)));
     choice->ProcessWindowEvent(event);
+}
+
+bool Xrandr(const std::string& arguments, bool (*settled)())
+{
+    if ( std::system(("xrandr " + arguments).c_str()) != 0 )
+        return false;
+    // GDK learns of the change from the X server's events.
+    for ( int pass = 0; pass < 500; ++pass )
+    {
+        wxYield();
+        if ( settled() )
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }

@@ -41,6 +41,11 @@ protected:
     std::vector<std::string> LogLines() const;
     void ClearLog();
 
+    // Makes a file or directory read-only until the end of the test, with a
+    // read-only bind mount (the tests run as root, so file modes don't stop
+    // writes). The mount lives in a namespace of this thread's own.
+    void MountReadOnly(const std::string& path);
+
     std::string m_dir;
     std::string m_oldCwd;
     std::string m_oldHome;
@@ -48,6 +53,7 @@ protected:
 private:
     wxLog* m_oldLog = nullptr;
     std::vector<MainFrame*> m_frames;
+    std::vector<std::string> m_mounts;
 };
 
 // The window's controls, found the way a player sees them.
@@ -71,5 +77,9 @@ struct FrameControls
 // Sends the event a player's click would send to the frame.
 void ClickButton(wxButton* button);
 void ChooseEntry(wxChoice* choice, int index);
+
+// Runs xrandr with the given arguments on the test display, then lets the
+// toolkit take in the change until settled() holds; false if it never does.
+bool Xrandr(const std::string& arguments, bool (*settled)());
 
 #endif // GALVORANCE_TESTS_SUPPORT_H
