@@ -1,1 +1,191 @@
+import os
+import shutil
+import signal
+import subprocess
+import time
 import unittest
+
+from launcher import LauncherRun, write_stand_in_game
+
+EXAMPLE_ARGS = ["./Galvorance.x86_64", "-screen-fullscreen", "1", "-screen-width", "1920",
+                "-screen-height", "1080", "-screen-quality", "Medium", "-monitor", "1"]
+OPTIONS = EXAMPLE_ARGS[1:]
+OPTIONS_TEXT = ("-screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
+                "-screen-quality Medium -monitor 1")
+EXAMPLE_CMD = "CMD: ./Galvorance.x86_64 " + OPTIONS_TEXT
+DEFAULTS = "device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
+
+# Run before the recording stand-in's own lines: the stand-in notes its pid
+# (one line per game started) and keeps the preferences file as it finds it
+# when it starts. Its tools are found even when the launcher's PATH is empty.
+PRELUDE = """PATH=/usr/bin:/bin
+echo $$ >> "$(dirname "$0")/game-pids.txt"
+[ -e preferences.ini ] && cp preferences.ini "$(dirname "$0")/game-preferences.ini"
+"""
+
+
+def write_game(directory):
+    path = write_stand_in_game(directory)
+    with open(path) as f:
+        shebang, body = f.read().split("\n", 1)
+    with open(path, "w") as f:
+        f.write(shebang + "\n" + PRELUDE + body)
+    return path
+
+
+def wait_for(path, run, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            return
+        time.sleep(0.05)
+    run.test.fail(f"{what} did not happen\nstdout:\n{run._tail('stdout.txt')}"
+                  f"\nstderr:\n{run._tail('stderr.txt')}")
+
+
+def read_lines(path):
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+class StartGame(unittest.TestCase):
+    def launch(self, run, game_dir=None):
+        """Starts the launcher, with a stand-in game in game_dir when given;
+        the games it starts are killed at cleanup."""
+        if game_dir is not None:
+            write_game(game_dir)
+        run.start()
+        # The games stay in the launcher's process group after it has ended.
+        self.addCleanup(self.kill_group, run.proc.pid)
+        return run
+
+    @staticmethod
+    def kill_group(pgid):
+        try:
+            os.killpg(pgid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def game_pids(self, directory):
+        return [int(p) for p in read_lines(os.path.join(directory, "game-pids.txt"))]
+
+    def test_start_game_stores_the_choices_then_starts_the_game_and_ends(self):
+        # Stored windowed; the player ticks fullscreen before starting.
+        run = LauncherRun(self, preferences=DEFAULTS.replace("fullscreen=1", "fullscreen=0"))
+        self.launch(run, run.cwd).wait_window()
+        run.press("Fullscreen")
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+
+        wait_for(run.path("game-args.txt"), run, "the game's start")
+        self.assertEqual(read_lines(run.path("game-args.txt")), EXAMPLE_ARGS)
+        self.assertEqual(read_lines(run.path("game-cwd.txt")), [run.cwd])
+        self.assertEqual(run.read("game-preferences.ini").decode(), DEFAULTS)
+        self.assertEqual(run.preferences(), DEFAULTS)
+        [pid] = self.game_pids(run.cwd)
+        self.assertTrue(running(pid), "the game ended with the launcher")
+        self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")], [EXAMPLE_CMD])
+
+    def test_the_choices_are_on_disk_before_the_game_is_forked(self):
+        # The stand-in's copy above races with a save made just after the
+        # start; the launcher's own system calls show the order for sure.
+        if not shutil.which("strace"):
+            self.skipTest("strace is not installed")
+        run = LauncherRun(self)
+        self.launch(run, run.cwd).wait_window()
+        trace = os.path.join(run.root, "trace.txt")
+        tracer = subprocess.Popen(["strace", "-e", "trace=openat,clone,clone3,fork,vfork",
+                                   "-o", trace, "-p", str(run.proc.pid)],
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(tracer.stderr.close)
+        self.addCleanup(tracer.wait)
+        self.addCleanup(tracer.kill)
+        attached = tracer.stderr.readline()
+        if "attached" not in attached:
+            self.skipTest("cannot trace the launcher: " + attached)
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+        tracer.wait(20)
+
+        with open(trace) as f:
+            calls = [line for line in f if "ENOENT" not in line]
+        saves = [i for i, line in enumerate(calls) if '"preferences.ini", O_WRONLY' in line]
+        forks = [i for i, line in enumerate(calls) if line.startswith(("clone", "fork", "vfork"))]
+        shown = "".join(calls[:20])
+        self.assertEqual(len(saves), 1, shown)
+        self.assertTrue(forks, shown)
+        self.assertLess(saves[0], forks[0], shown)
+
+    def test_inside_a_snap_the_game_directory_stays_one_argument(self):
+        run = LauncherRun(self)
+        snap = os.path.join(run.root, "my \"odd\" game's \\dir")
+        data = os.path.join(run.root, "user data")
+        os.makedirs(snap)
+        os.makedirs(data)
+        run.env.update({"SNAP": snap, "SNAP_USER_DATA": data})
+        self.launch(run, snap).wait_window()
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+
+        wait_for(os.path.join(snap, "game-args.txt"), run, "the game's start")
+        game = snap + "/Galvorance.x86_64"
+        self.assertEqual(read_lines(os.path.join(snap, "game-args.txt")), [game] + OPTIONS)
+        self.assertEqual(read_lines(os.path.join(snap, "game-cwd.txt")), [data])
+        self.assertEqual(run.read("game-preferences.ini", snap).decode(), DEFAULTS)
+        self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")],
+                         ["CMD: " + game + " " + OPTIONS_TEXT])
+
+    def test_a_fast_double_press_starts_one_game(self):
+        run = LauncherRun(self)
+        self.launch(run, run.cwd).wait_window()
+        run.goto("Start Game")
+        run.xdotool("key", "--delay", "0", "space", "space")
+        self.assertEqual(run.wait_exit(), 0)
+
+        wait_for(run.path("game-args.txt"), run, "the game's start")
+        # A second game would have been started before the launcher ended;
+        # give its shell the time to note itself.
+        time.sleep(1)
+        self.assertEqual(len(self.game_pids(run.cwd)), 1)
+        self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")], [EXAMPLE_CMD])
+
+    def test_without_a_game_the_launcher_still_ends_normally(self):
+        run = LauncherRun(self)
+        self.launch(run).wait_window()
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+
+        texts = run.log_texts()
+        self.assertIn(EXAMPLE_CMD, texts)
+        # Lines still buffered when the child was forked must not come twice.
+        self.assertEqual(len(texts), len(set(texts)), texts)
+        failure = ("execvp(" + ", ".join(EXAMPLE_ARGS) + ") failed with error 2!")
+        deadline = time.monotonic() + 20
+        while failure not in run.errors().splitlines() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn(failure, run.errors().splitlines())
+
+    def test_an_empty_path_still_starts_the_game(self):
+        run = LauncherRun(self, env={"PATH": ""})
+        self.launch(run, run.cwd)
+        # Only the launcher runs without PATH; the driving tools need it.
+        run.env["PATH"] = os.environ["PATH"]
+        run.wait_window()
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+
+        wait_for(run.path("game-args.txt"), run, "the game's start")
+        self.assertEqual(read_lines(run.path("game-args.txt")), EXAMPLE_ARGS)
+        self.assertIn(EXAMPLE_CMD, run.log_texts())
+
+
+if __name__ == "__main__":
+    unittest.main()
