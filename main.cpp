@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include <gtk/gtk.h>
@@ -29,6 +31,22 @@ wxIcon LauncherIcon()
     else
         icon = wxIcon(icon_xpm);
     return icon;
+}
+
+// The environment as a map of names to values. The toolkit's own wxGetEnvMap
+// decodes entries in the process's C locale and silently drops any entry
+// holding a non-ASCII byte, so a snap directory named in UTF-8 would vanish;
+// decode as UTF-8 first instead.
+bool GetEnvironment(wxStringToStringHashMap& environment)
+{
+    if ( !environ )
+        return false;
+    for ( char** entry = environ; *entry; ++entry )
+    {
+        const wxString variable(*entry, wxConvWhateverWorks);
+        environment[variable.BeforeFirst('=')] = variable.AfterFirst('=');
+    }
+    return true;
 }
 
 // The default theme draws the check box's mark from an SVG, and loading the
@@ -74,7 +92,7 @@ bool Application::OnInit()
     wxString gameDir;
 
     wxStringToStringHashMap environment;
-    if ( wxGetEnvMap(&environment) )
+    if ( GetEnvironment(environment) )
     {
         for ( const auto& variable : environment )
         {

@@ -125,23 +125,32 @@ class StartGame(unittest.TestCase):
         self.assertLess(saves[0], forks[0], shown)
 
     def test_inside_a_snap_the_game_directory_stays_one_argument(self):
-        run = LauncherRun(self)
-        snap = os.path.join(run.root, "my \"odd\" game's \\dir")
-        data = os.path.join(run.root, "user data")
-        os.makedirs(snap)
-        os.makedirs(data)
-        run.env.update({"SNAP": snap, "SNAP_USER_DATA": data})
-        self.launch(run, snap).wait_window()
-        run.press("Start Game")
-        self.assertEqual(run.wait_exit(), 0)
+        # Blanks, quotes and backslashes must not split it; a UTF-8 name must
+        # not make the launcher lose the snap variables.
+        for name, data_name in [("my \"odd\" game's \\dir", "user data"),
+                                ("gäme dïr", "üser data")]:
+            with self.subTest(name=name):
+                run = LauncherRun(self)
+                snap = os.path.join(run.root, name)
+                data = os.path.join(run.root, data_name)
+                os.makedirs(snap)
+                os.makedirs(data)
+                run.env.update({"SNAP": snap, "SNAP_USER_DATA": data})
+                self.launch(run, snap).wait_window()
+                run.press("Start Game")
+                self.assertEqual(run.wait_exit(), 0)
 
-        wait_for(os.path.join(snap, "game-args.txt"), run, "the game's start")
-        game = snap + "/Galvorance.x86_64"
-        self.assertEqual(read_lines(os.path.join(snap, "game-args.txt")), [game] + OPTIONS)
-        self.assertEqual(read_lines(os.path.join(snap, "game-cwd.txt")), [data])
-        self.assertEqual(run.read("game-preferences.ini", snap).decode(), DEFAULTS)
-        self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")],
-                         ["CMD: " + game + " " + OPTIONS_TEXT])
+                wait_for(os.path.join(snap, "game-args.txt"), run, "the game's start")
+                game = snap + "/Galvorance.x86_64"
+                self.assertEqual(read_lines(os.path.join(snap, "game-args.txt")), [game] + OPTIONS)
+                self.assertEqual(read_lines(os.path.join(snap, "game-cwd.txt")), [data])
+                self.assertEqual(run.read("game-preferences.ini", snap).decode(), DEFAULTS)
+                # The two start-up lines come in either order.
+                self.assertCountEqual(run.log_texts()[:2],
+                                      ["SNAP_USER_DATA detected, Change working directory to: " + data,
+                                       "SNAP detected, Set executable directory to: " + snap])
+                self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")],
+                                 ["CMD: " + game + " " + OPTIONS_TEXT])
 
     def test_a_fast_double_press_starts_one_game(self):
         run = LauncherRun(self)
