@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -210,7 +211,7 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     SaveSettings();
     // Destruction is deferred to the next idle time, so the controls are
     // still there to be read below.
-    Close(false);
+    CloseAndWakeUp();
 
     GameChoices choices;
     choices.resolution = m_choiceResolution->GetStringSelection();
@@ -239,7 +240,16 @@ void MainFrame::OnButtonReset(wxCommandEvent& WXUNUSED(event))
 void MainFrame::OnButtonExit(wxCommandEvent& WXUNUSED(event))
 {
     SaveSettings();
+    CloseAndWakeUp();
+}
+
+void MainFrame::CloseAndWakeUp()
+{
     Close(false);
+    // The closed window is destroyed at the next idle time, and only input
+    // events bring one: a press that arrives some other way, such as from a
+    // screen reader, would leave the window on screen.
+    wxWakeUpIdle();
 }
 
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))

@@ -41,6 +41,8 @@ public:
     wxString m_executableDir;
 
 private:
+    void CloseAndWakeUp();
+
     wxChoice* m_choiceDevice = nullptr;
     wxChoice* m_choiceResolution = nullptr;
     wxCheckBox* m_checkFullscreen = nullptr;
