@@ -49,9 +49,11 @@ def write_stand_in_game(directory, name="Galvorance.x86_64"):
 class LauncherRun:
     """One run of the launcher in a fresh working directory."""
 
-    def __init__(self, test, preferences=None, env=None, cwd=None, args=()):
+    def __init__(self, test, preferences=None, env=None, cwd=None, args=(), wrapper=(),
+                 display=None):
         self.test = test
-        self.display = test_display()
+        # A test that brings its own display server names it here.
+        self.display = display or test_display()
         self.root = tempfile.mkdtemp(prefix="galvorance-e2e.")
         self.cwd = cwd or os.path.join(self.root, "work")
         self.home = os.path.join(self.root, "home")
@@ -63,6 +65,9 @@ class LauncherRun:
         self.env.update({"DISPLAY": self.display, "HOME": self.home, "NO_AT_BRIDGE": "1"})
         self.env.update(env or {})
         self.args = list(args)
+        # A command that runs the launcher in its place, e.g. in a private mount namespace;
+        # it must end by exec'ing the launcher so that the process id stays the launcher's.
+        self.wrapper = list(wrapper)
         self.proc = None
         self.window = None
         test.addCleanup(self.cleanup)
@@ -87,7 +92,7 @@ class LauncherRun:
     def start(self):
         self.stdout = open(os.path.join(self.root, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "wb")
-        self.proc = subprocess.Popen([LAUNCHER] + self.args, cwd=self.cwd, env=self.env,
+        self.proc = subprocess.Popen(self.wrapper + [LAUNCHER] + self.args, cwd=self.cwd, env=self.env,
                                      stdout=self.stdout, stderr=self.stderr,
                                      start_new_session=True)
         return self
@@ -188,7 +193,43 @@ class LauncherRun:
             event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             window.send_event(event, event_mask=X.NoEventMask)
+            # A round trip: with only a flush, closing the connection right away now and
+            # then lost the message (about one run in fifty).
+            d.sync()
+        finally:
+            d.close()
+
+    def visible_windows(self):
+        """Titles of the launcher's mapped top-level windows (a dialog would be one more)."""
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                             env=self.env, capture_output=True, text=True, timeout=20).stdout.split()
+        return sorted(subprocess.run(["xdotool", "getwindowname", i], env=self.env,
+                                     capture_output=True, text=True, timeout=20).stdout.rstrip("\n")
+                      for i in ids)
+
+    def selection(self, name="PRIMARY", timeout=5):
+        """Text of an X selection as UTF-8, or None when nobody owns it. A text field
+        the focus enters selects its text, which makes the launcher the PRIMARY owner."""
+        d = xdisplay.Display(self.display)
+        try:
+            atom = d.intern_atom(name)
+            if d.get_selection_owner(atom) == X.NONE:
+                return None
+            requestor = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            target = d.intern_atom("GALVORANCE_TEST_SELECTION")
+            requestor.convert_selection(atom, d.intern_atom("UTF8_STRING"), target, X.CurrentTime)
             d.flush()
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                while d.pending_events():
+                    event = d.next_event()
+                    if event.type == X.SelectionNotify:
+                        if event.property == X.NONE:
+                            return None
+                        value = requestor.get_full_property(target, X.AnyPropertyType)
+                        return value.value.decode() if value else ""
+                time.sleep(0.05)
+            self.fail(f"the owner of {name} did not answer")
         finally:
             d.close()
 

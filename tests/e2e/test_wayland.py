@@ -1,1 +1,124 @@
+"""The launcher in a Wayland session: with XWayland beside it, and on Wayland alone."""
+
+import os
+import subprocess
+import time
 import unittest
+
+from launcher import LauncherRun, TITLE, write_stand_in_game
+from wayland import AccessibilityBus, Weston
+
+# Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
+WIDTH, HEIGHT = 1600, 900
+
+# Run before the stand-in's own lines: it keeps the environment it was given.
+RECORD_ENVIRONMENT = 'env -0 > "$(dirname "$0")/game-env.bin"\n'
+
+# Variables the stand-in's shell sets up for itself.
+SHELL_OWN = {"PWD", "OLDPWD", "SHLVL", "_"}
+
+desktops = {}
+bus = None
+
+
+def setUpModule():
+    global bus
+    if not Weston.installed():
+        raise unittest.SkipTest("weston is not installed (scripts/install-deps installs it)")
+    bus = AccessibilityBus().start()
+    unittest.addModuleCleanup(bus.stop)
+
+
+def desktop(scale):
+    """One compositor per output scale, shared by the tests of this module."""
+    if scale not in desktops:
+        # Weston takes the output's size in logical pixels.
+        weston = Weston(WIDTH // scale, HEIGHT // scale, scale)
+        unittest.addModuleCleanup(weston.stop)
+        desktops[scale] = weston.start()
+    return desktops[scale]
+
+
+def write_game(directory):
+    path = write_stand_in_game(directory)
+    with open(path) as f:
+        shebang, body = f.read().split("\n", 1)
+    with open(path, "w") as f:
+        f.write(shebang + "\n" + RECORD_ENVIRONMENT + body)
+
+
+def wait_for(path, run, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            return
+        time.sleep(0.05)
+    run.test.fail(f"{what} did not happen\nstdout:\n{run._tail('stdout.txt')}"
+                  f"\nstderr:\n{run._tail('stderr.txt')}")
+
+
+def game_options(width, height):
+    return ["-screen-fullscreen", "1", "-screen-width", str(width), "-screen-height", str(height),
+            "-screen-quality", "Medium", "-monitor", "1"]
+
+
+class WaylandSession(unittest.TestCase):
+    def session_run(self, weston, x11, extra=None):
+        """A launcher run in weston's session; DISPLAY names XWayland when x11 is true."""
+        run = LauncherRun(self, env={"STAND_IN_SECONDS": "1"}, display=weston.x_display)
+        for name in ("DISPLAY", "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "WAYLAND_SOCKET"):
+            run.env.pop(name, None)
+        run.env.update({"XDG_RUNTIME_DIR": weston.runtime_dir, "WAYLAND_DISPLAY": weston.wayland_display})
+        if x11:
+            run.env["DISPLAY"] = weston.x_display
+        run.env.update(extra or {})
+        AccessibilityBus.prepare(run, bus)
+        write_game(run.cwd)
+        return run
+
+    def x11_windows(self, weston, run):
+        """The launcher's shown windows with its title on XWayland's display."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.proc.pid),
+                                 "--name", "^" + TITLE + "$"],
+                                env=dict(os.environ, DISPLAY=weston.x_display),
+                                capture_output=True, text=True, timeout=20)
+        return result.stdout.split()
+
+    def test_start_game_in_a_wayland_session(self):
+        # name, output scale, XWayland's DISPLAY given, player's own variables,
+        # window on XWayland expected (None: either), the game's size
+        cases = [
+            ("X11 display beside Wayland", 1, True, {}, True, (WIDTH, HEIGHT)),
+            ("Wayland only", 1, False, {}, False, (WIDTH, HEIGHT)),
+            ("Wayland only, desktop at 200 %", 2, False, {}, False, (WIDTH, HEIGHT)),
+            ("the player's own GDK_BACKEND", 1, True, {"GDK_BACKEND": "wayland"}, None, (WIDTH, HEIGHT)),
+        ]
+        for name, scale, x11, extra, on_x11, (width, height) in cases:
+            with self.subTest(name):
+                weston = desktop(scale)
+                run = self.session_run(weston, x11, extra).start()
+                view = bus.view(run)
+                size = f"{width}x{height}"
+                self.assertEqual(view["lists"]["Resolution:"], {"selected": size, "entries": [size]})
+                if on_x11 is not None:
+                    self.assertEqual(bool(self.x11_windows(weston, run)), on_x11)
+
+                bus.click(run, "Start Game")
+                self.assertEqual(run.wait_exit(), 0, run.errors())
+                self.assertIn(f"CMD: ./Galvorance.x86_64 {' '.join(game_options(width, height))}",
+                              run.log_texts())
+                wait_for(run.path("game-args.txt"), run, "the game's start")
+                self.assertEqual(run.read("game-args.txt").decode().splitlines(),
+                                 ["./Galvorance.x86_64"] + game_options(width, height))
+                self.assertIn(f"resolution={size}\n", run.preferences())
+
+                # The game gets the player's environment: the backend is chosen
+                # without a GDK_BACKEND, and nothing the player set is changed.
+                entries = run.read("game-env.bin").decode().split("\0")
+                game_env = dict(e.split("=", 1) for e in entries if e)
+                self.assertEqual(game_env.get("GDK_BACKEND"), extra.get("GDK_BACKEND"))
+                given = {k: v for k, v in run.env.items() if k not in SHELL_OWN}
+                self.assertEqual({k: game_env.get(k) for k in given}, given)
+
+if __name__ == "__main__":
+    unittest.main()
