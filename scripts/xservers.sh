@@ -65,6 +65,8 @@ CONF
     DISPLAY=$DUAL_DISPLAY xrandr --output DUMMY0 --mode 1920x1080
     DISPLAY=$DUAL_DISPLAY xrandr --addmode DUMMY1 1920x1080
     DISPLAY=$DUAL_DISPLAY xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0
+    # Until a client probes the outputs again, GTK is told of the first monitor only.
+    DISPLAY=$DUAL_DISPLAY xrandr >/dev/null
     export DUAL_DISPLAY
 }
 

@@ -232,6 +232,9 @@ bool Xrandr(const std::string& arguments, bool (*settled)())
 {
     if ( std::system(("xrandr " + arguments).c_str()) != 0 )
         return false;
+    // Until a client probes the outputs again, GTK may be told of the old layout.
+    if ( std::system("xrandr >/dev/null") != 0 )
+        return false;
     // GDK learns of the change from the X server's events.
     for ( int pass = 0; pass < 500; ++pass )
     {

@@ -73,6 +73,8 @@ class TwoMonitors(Player, unittest.TestCase):
 def xrandr(*args, check=True):
     subprocess.run(["xrandr", "--display", test_display(), *args],
                    check=check, capture_output=True, timeout=20)
+    # Until a client probes the outputs again, GTK clients may be told of the old layout.
+    subprocess.run(["xrandr", "--display", test_display()], capture_output=True, timeout=20)
 
 
 class SecondMonitorOfAnotherSize(Player, unittest.TestCase):
