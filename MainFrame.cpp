@@ -34,12 +34,30 @@ const wxString DefaultResolution = "1920x1080";
 const long DefaultDevice = 0;
 const long DefaultQuality = 1;
 
+// The toolkit's config parser asserts on lines it copes with all the same (a
+// key that is empty, a group header given twice); a hand-edited file must not
+// stop the launcher in an assertion dialog while it is read.
+class ParserAssertionsOff
+{
+public:
+    ParserAssertionsOff() : m_handler(wxSetAssertHandler(nullptr)) {}
+    ~ParserAssertionsOff() { wxSetAssertHandler(m_handler); }
+
+    ParserAssertionsOff(const ParserAssertionsOff&) = delete;
+    ParserAssertionsOff& operator=(const ParserAssertionsOff&) = delete;
+
+private:
+    const wxAssertHandler_t m_handler;
+};
+
 // Writes the four choices to the preferences file. The writer is the
 // toolkit's per-user config, so when the file cannot be written its unsaved
 // lines reach "~/.galvorance_launcher" as it is destroyed.
 void StorePreferences(const wxString& device, const wxString& resolution,
                       const wxString& fullscreen, const wxString& quality)
 {
+    // The per-user and system-wide files are parsed here.
+    const ParserAssertionsOff quiet;
     wxFileConfig writer("galvorance_launcher", wxEmptyString, wxEmptyString,
                         wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
@@ -272,6 +290,7 @@ void MainFrame::LoadSettings()
     // Reading a stream that failed to open trips a toolkit assertion; an
     // empty one leaves every key at its default.
     wxStringInputStream nothing(wxEmptyString);
+    const ParserAssertionsOff quiet;
     wxFileConfig reader(file.IsOk() ? static_cast<wxInputStream&>(file)
                                     : nothing,
                         wxConvAuto());

@@ -239,6 +239,10 @@ TEST_F(PreferencesTest, EverySaveCarriesThePerUserFile)
          Prefs("0", "1920x1080", "0", "2") + "# the player's own note\n"},
         {"a comment and one of the keys", "# note\nquality=0\n",
          "# note\nquality=2\ndevice=0\nresolution=1920x1080\nfullscreen=0\n"},
+        // Lines the toolkit's parser asserts on.
+        {"a key without a name", "=2\n", "=2\n" + Prefs("0", "1920x1080", "0", "2")},
+        {"a group given twice", "[a]\nx=1\n[b]\n[a]\nx=2\n",
+         Prefs("0", "1920x1080", "0", "2") + "[a]\nx=1\n[b]\n[a]\nx=2\n"},
     };
     for ( const auto& c : cases )
     {

@@ -1,1 +1,304 @@
+"""No preferences file can stop the launcher.
+
+A few hundred files, written by hand and generated from a fixed seed, are fed to
+the real launcher on one monitor. For each: the window appears and is the only
+window of the process (no message or assertion dialog), "Exit" pressed from the
+keyboard ends it with status 0, and the file it leaves holds the four lines with
+values the lists can show. Launchers start in parallel; only the keyboard, which
+the display shares among them, is taken in turn.
+"""
+
+import concurrent.futures
+import os
+import random
+import re
+import threading
+import time
 import unittest
+
+import Xlib.error
+from Xlib import X, Xatom, display as xdisplay
+
+from launcher import ARTIFACTS, TITLE, LauncherRun
+
+VALID = b"device=0\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
+DEFAULT_VALUES = ("0", "1920x1080", "0", "1")  # what a file with none of the keys gives
+STORED_VALUES = ("0", "1920x1080", "0", "2")   # what VALID gives
+
+# The one monitor of the test display and the one video mode it offers.
+DEVICES = {"0"}
+RESOLUTIONS = {"1920x1080"}
+
+BOMS = {
+    "utf-8": (b"\xef\xbb\xbf", "utf-8"),
+    "utf-16-le": (b"\xff\xfe", "utf-16-le"),
+    "utf-16-be": (b"\xfe\xff", "utf-16-be"),
+    "utf-32-le": (b"\xff\xfe\x00\x00", "utf-32-le"),
+    "utf-32-be": (b"\x00\x00\xfe\xff", "utf-32-be"),
+}
+
+NUMBERS = ["0", "1", "2", "3", "-1", "-0", "+1", "01", " 2", "2 ", "1.0", "1e3", "0x2", "",
+           "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967296",
+           "4294967297", "4294967298", "9223372036854775807", "9223372036854775808",
+           "-9223372036854775808", "-9223372036854775809", "99999999999999999999",
+           "-99999999999999999999", "1" * 400]
+KEYS = ["device", "resolution", "fullscreen", "quality"]
+
+
+def prefs(device="0", resolution="1920x1080", fullscreen="0", quality="2"):
+    return (f"device={device}\nresolution={resolution}\n"
+            f"fullscreen={fullscreen}\nquality={quality}\n").encode()
+
+
+def shown_for(key, text):
+    """What the list or box shows for a stored number: a whole decimal number that fits
+    a 64-bit long is taken (and must then name an entry), anything else counts as missing."""
+    text = text.strip(" \t")
+    number = int(text) if re.fullmatch(r"[+-]?[0-9]+", text) else None
+    if number is not None and not -2**63 <= number < 2**63:
+        number = None
+    if key == "device":
+        return str(number) if number is not None and str(number) in DEVICES else "0"
+    if key == "fullscreen":
+        return "1" if number == 1 else "0"
+    return str(number) if number in (0, 1, 2) else "1"
+
+
+def crafted_cases():
+    """(name, file bytes, the four values expected after "Exit", or None for any valid ones)."""
+    cases = [
+        ("empty", b"", DEFAULT_VALUES),
+        ("equals signs only", b"=\n==\n=2\n===quality\n", DEFAULT_VALUES),
+        ("keys without values", b"device=\nresolution=\nfullscreen=\nquality=\n", None),
+        ("only NUL bytes", b"\0" * 4096, None),
+        ("NUL inside values", b"device=0\0\nresolution=1920\0x1080\nfullscreen=\0\nquality=2\0\n", None),
+        ("NUL before a valid file", b"\0\n" + VALID, None),
+        ("very long value", b"resolution=" + b"9" * 200000 + b"\nquality=2\n", None),
+        ("very long key", b"q" * 200000 + b"=2\n" + VALID, STORED_VALUES),
+        ("very long line without '='", b"x" * 1000000 + b"\n" + VALID, STORED_VALUES),
+        ("many short lines", b"a=b\n" * 20000 + VALID, STORED_VALUES),
+        ("many groups", b"".join(b"[g%d]\nquality=0\ndevice=7\n" % i for i in range(3000)), DEFAULT_VALUES),
+        ("valid file under many groups", VALID + b"".join(b"[g%d]\nquality=0\n" % i for i in range(3000)),
+         STORED_VALUES),
+        ("odd group lines", b"[\n[]\n[/]\n[..]\n[../..]\n[a/../../b]\n[a]]\n[[a]\n" + VALID, None),
+        ("valid file before odd groups", VALID + b"[..]\nquality=0\n[/]\ndevice=3\n", None),
+        ("duplicate keys", b"quality=0\nquality=2\ndevice=0\ndevice=5\n", None),
+        ("duplicate groups", b"[a]\nx=1\n[b]\n[a]\nx=2\n" + VALID, None),
+        ("CR LF line ends", VALID.replace(b"\n", b"\r\n"), STORED_VALUES),
+        ("CR line ends", VALID.replace(b"\n", b"\r"), None),
+        ("mixed line ends", b"device=0\r\nresolution=1920x1080\rfullscreen=0\nquality=2\n\r", None),
+        ("keys with blanks", b"de vice=1\n quality = 2 \nfull screen=1\nquality\t=\t0\n", None),
+        ("blanks around values", b"device = 0\nresolution = 1920x1080\nfullscreen = 0\nquality = 2\n",
+         STORED_VALUES),
+        ("quoted values", b'device="0"\nresolution="1920x1080"\nfullscreen="0"\nquality="2"\n', None),
+        ("escapes and a trailing backslash", b"resolution=1920x1080\\\nquality=\\2\ndevice=\\\n", None),
+        ("unterminated quote", b'resolution="1920x1080\nquality="\n', None),
+        ("format directives", b"device=%s%n%x\nresolution=%s%s%s\nfullscreen=%n\nquality=%d\n", None),
+        ("comments", b"# device=5\n; quality=0\ndevice=0 ; note\n" + VALID, None),
+        ("garbage, then a valid file", b"junk \x80\x81\x9f line\n\x01\x02\x03\n" + VALID, STORED_VALUES),
+        ("capital X in the resolution", prefs(resolution="1920X1080"), STORED_VALUES),
+        ("unknown resolution", prefs(resolution="64000x48000"), STORED_VALUES),
+        ("non-ASCII resolution", "resolution=１９２０x１０８０\nquality=2\n".encode(), STORED_VALUES),
+        ("invalid UTF-8 after its byte-order mark", b"\xef\xbb\xbf" + VALID + b"\xc3\x28\xff\n", None),
+    ]
+    for bom_name, (bom, encoding) in BOMS.items():
+        cases += [
+            (f"{bom_name} byte-order mark alone", bom, None),
+            # The toolkit reads UTF-8 after its mark; the wider encodings it may fail to decode.
+            (f"{bom_name} byte-order mark, valid file", bom + VALID.decode().encode(encoding),
+             STORED_VALUES if bom_name == "utf-8" else None),
+            (f"{bom_name} byte-order mark, file in UTF-8", bom + VALID, None),
+            (f"{bom_name} byte-order mark, odd length", bom + VALID.decode().encode(encoding)[:-1], None),
+        ]
+    # Out-of-range and malformed numbers, each alone in an otherwise valid file.
+    for key in ("device", "fullscreen", "quality"):
+        for number in NUMBERS:
+            values = dict(zip(KEYS, STORED_VALUES))
+            values[key] = number
+            expected = dict(zip(KEYS, STORED_VALUES))
+            expected[key] = shown_for(key, number)
+            cases.append((f"{key}={number[:24]}", prefs(**values), tuple(expected[k] for k in KEYS)))
+    return cases
+
+
+def generated_cases(seed=20261231):
+    """Random bytes, INI-like text and mutations of a valid file, from a fixed seed."""
+    rng = random.Random(seed)
+
+    def random_bytes(n):
+        return bytes(rng.getrandbits(8) for _ in range(n))
+
+    def ini_like():
+        lines = []
+        for _ in range(rng.randint(1, 30)):
+            kind = rng.random()
+            if kind < 0.1:
+                lines.append("[" + rng.choice(["", "g", "..", "/", "a/b", "x" * 300]) + rng.choice(["]", ""]))
+            elif kind < 0.15:
+                lines.append(rng.choice(["#", ";", ""]) + "comment")
+            else:
+                key = rng.choice(KEYS + ["", " ", "x", "device ", " quality", "resolution\t", "é"])
+                value = rng.choice(NUMBERS + ["1920x1080", "800x600", "x", "1920x", "x1080",
+                                              "abc", "\\", '"', "ü€𝄞", "=", "%s"])
+                lines.append(key + rng.choice(["=", "=", " = ", "==", ""]) + value)
+        ends = rng.choice([["\n"], ["\r\n"], ["\n", "\r\n", "\r"]])
+        text = "".join(line + rng.choice(ends) for line in lines)
+        encoding = rng.choice(["utf-8", "utf-8", "latin-1", "bom"])
+        if encoding == "bom":
+            bom, codec = BOMS[rng.choice(sorted(BOMS))]
+            return bom + text.encode(codec, "replace")
+        return text.encode(encoding, "replace")
+
+    def mutated(data):
+        data = bytearray(data)
+        for _ in range(rng.randint(1, 8)):
+            op = rng.random()
+            at = rng.randrange(len(data) + 1)
+            if op < 0.4 and data:
+                data[min(at, len(data) - 1)] = rng.getrandbits(8)
+            elif op < 0.7:
+                data[at:at] = random_bytes(rng.randint(1, 6))
+            else:
+                del data[at:at + rng.randint(1, 6)]
+        return bytes(data)
+
+    cases = []
+    for i in range(50):
+        cases.append((f"random bytes {i}", random_bytes(rng.choice([1, 7, 64, 512, 4096, 65536])), None))
+    for i, name in enumerate(sorted(BOMS) * 6):
+        cases.append((f"{name} byte-order mark, random bytes {i}",
+                      BOMS[name][0] + random_bytes(rng.randint(1, 2048)), None))
+    for i in range(60):
+        cases.append((f"INI-like text {i}", ini_like(), None))
+    for i in range(40):
+        data = ini_like()
+        for _ in range(rng.randint(1, 5)):
+            at = rng.randrange(len(data) + 1)
+            data = data[:at] + b"\0" + data[at:]
+        cases.append((f"INI-like text with NUL bytes {i}", data, None))
+    for i in range(50):
+        cases.append((f"mutated valid file {i}", mutated(VALID), None))
+    for i in range(15):
+        garbage = bytes(b for b in random_bytes(rng.randint(1, 300)) if b not in b"\0\n\r[=")
+        # A line without "=" is skipped; the leading "x" keeps it from looking like a byte-order mark.
+        cases.append((f"garbage, then a valid file {i}", b"x" + garbage + b"\n" + VALID, STORED_VALUES))
+    return cases
+
+
+def shown_windows(d, pid):
+    """(id, title) of every viewable top-level window of the process. With no window
+    manager these are children of the root; windows that other launchers destroy
+    meanwhile are passed over."""
+    net_wm_pid = d.intern_atom("_NET_WM_PID")
+    net_wm_name = d.intern_atom("_NET_WM_NAME")
+    utf8 = d.intern_atom("UTF8_STRING")
+    found = []
+    for window in d.screen().root.query_tree().children:
+        try:
+            owner = window.get_full_property(net_wm_pid, Xatom.CARDINAL)
+            if not owner or owner.value[0] != pid or window.get_attributes().map_state != X.IsViewable:
+                continue
+            name = window.get_full_property(net_wm_name, utf8)
+            found.append((window.id, name.value.decode("utf-8", "replace") if name else ""))
+        except Xlib.error.XError:
+            continue
+    return found
+
+
+def wait_window(run, d, timeout):
+    """Like LauncherRun.wait_window, but sure to find this process's window among several."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if run.proc.poll() is not None:
+            run.fail(f"the launcher ended with status {run.proc.returncode} before showing its window")
+        for window, title in shown_windows(d, run.proc.pid):
+            if title == TITLE:
+                run.window = window
+                return window
+        time.sleep(0.05)
+    run.fail(f"the launcher's window did not appear; windows of the process: {shown_windows(d, run.proc.pid)}")
+
+
+def press_exit(run):
+    """Presses "Exit" from the keyboard as LauncherRun.press does, in one go: focusing
+    the window puts the focus on the monitor list, and the chain wraps back to "Exit"."""
+    run.xdotool("windowfocus", "--sync", run.window, "key", "--delay", "20", "shift+Tab", "space")
+
+
+def values_in(stored):
+    """The four values of a file as the launcher writes it, or None if it is not that form."""
+    lines = stored.split(b"\n")
+    if len(lines) != 5 or lines[4] != b"":
+        return None
+    values = []
+    for line, key in zip(lines, KEYS):
+        name, sep, value = line.partition(b"=")
+        if name != key.encode() or not sep:
+            return None
+        values.append(value.decode("utf-8", "replace"))
+    return tuple(values)
+
+
+class Robustness(unittest.TestCase):
+    keyboard = threading.Lock()
+
+    def exercise(self, name, data, expected):
+        """Runs one case; returns what went wrong, or None."""
+        run = LauncherRun(self, preferences=data).start()
+        d = xdisplay.Display(run.display)
+        try:
+            try:
+                window = wait_window(run, d, timeout=30)
+                # A dialog would be a second window of the process.
+                shown = shown_windows(d, run.proc.pid)
+                if shown != [(window, TITLE)]:
+                    return f"windows of the process: {shown}"
+                # The keyboard follows the display's one input focus, so the runs
+                # take turns; the launcher that has it keeps it (the pressed button
+                # grabs the keyboard) until its window is gone.
+                with self.keyboard:
+                    press_exit(run)
+                    deadline = time.monotonic() + 30
+                    while shown_windows(d, run.proc.pid) and run.proc.poll() is None \
+                            and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                status = run.wait_exit(timeout=30)
+            except Exception as e:  # a failed wait, or a helper that timed out
+                return str(e) or repr(e)
+            if status != 0:
+                return f"exit status {status}\n{run.errors()[-2000:]}"
+            stored = run.read("preferences.ini")
+            values = values_in(stored)
+            if values is None:
+                return f"preferences.ini is not four lines: {stored[:300]!r}"
+            device, resolution, fullscreen, quality = values
+            if device not in DEVICES or resolution not in RESOLUTIONS or fullscreen not in ("0", "1") \
+                    or quality not in ("0", "1", "2"):
+                return f"a value the lists cannot show: {values}"
+            if expected is not None and values != expected:
+                return f"stored {values}, expected {expected}"
+            return None
+        finally:
+            d.close()
+            run.cleanup()
+
+    def keep(self, name, data):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, "robustness-" + "".join(c if c.isalnum() else "-" for c in name) + ".ini")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_every_preferences_file_leaves_a_usable_one(self):
+        cases = crafted_cases() + generated_cases()
+        workers = max(2, min(6, len(os.sched_getaffinity(0))))
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            outcomes = list(pool.map(lambda case: self.exercise(*case), cases))
+        for (name, data, _), problem in zip(cases, outcomes):
+            with self.subTest(name):
+                if problem:
+                    self.fail(f"{problem}\nthe file: {self.keep(name, data)}")
+
+
+if __name__ == "__main__":
+    unittest.main()
