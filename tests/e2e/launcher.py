@@ -103,7 +103,7 @@ class LauncherRun:
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 self.fail(f"the launcher ended with status {self.proc.returncode} before showing its window")
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
                                   "--name", "^" + TITLE + "$"],
                                  env=self.env, capture_output=True, text=True).stdout.split()
             if out:

@@ -78,7 +78,7 @@ class WaylandSession(unittest.TestCase):
 
     def x11_windows(self, weston, run):
         """The launcher's shown windows with its title on XWayland's display."""
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.proc.pid),
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(run.proc.pid),
                                  "--name", "^" + TITLE + "$"],
                                 env=dict(os.environ, DISPLAY=weston.x_display),
                                 capture_output=True, text=True, timeout=20)
