@@ -122,5 +122,40 @@ class CloseBox(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
 
 
+class WindowIcon(unittest.TestCase):
+    def test_the_window_carries_the_launcher_icon(self):
+        # What a desktop shows: the icon as the window manager reads it, pixel
+        # for pixel the artwork that is installed for the desktop entry.
+        from PIL import Image
+        from Xlib import display as xdisplay
+
+        run = LauncherRun(self).start()
+        run.wait_window()
+        d = xdisplay.Display(run.display)
+        try:
+            window = d.create_resource_object("window", run.window)
+            prop = window.get_full_property(d.intern_atom("_NET_WM_ICON"), 0)
+        finally:
+            d.close()
+        self.assertIsNotNone(prop, "the window has no icon")
+        values = list(prop.value)
+        icons = {}
+        while values:
+            width, height = values[0], values[1]
+            icons[(width, height)] = values[2:2 + width * height]
+            values = values[2 + width * height:]
+        self.assertIn((256, 256), icons)
+        argb = icons[(256, 256)]
+        self.assertTrue(all(p >> 24 == 0xFF for p in argb), "the icon has transparent pixels")
+
+        here = os.path.dirname(os.path.abspath(__file__))
+        artwork = Image.open(os.path.join(here, "..", "..", "resources", "galvorance-launcher.png"))
+        expected = [0xFF000000 | r << 16 | g << 8 | b
+                    for r, g, b in artwork.convert("RGB").getdata()]
+        self.assertEqual(argb, expected)
+        run.close_box()
+        self.assertEqual(run.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
