@@ -112,6 +112,17 @@ class LauncherRun:
             time.sleep(0.05)
         self.fail("the launcher's window did not appear")
 
+    def wait_for_file(self, path, what, timeout=20):
+        """Waits until path exists (something the launcher or the game writes);
+        fails the test, saying what did not happen, when it does not."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                return
+            time.sleep(0.05)
+        self.test.fail(f"{what} did not happen\nstdout:\n{self._tail('stdout.txt')}"
+                       f"\nstderr:\n{self._tail('stderr.txt')}")
+
     def wait_exit(self, timeout=20):
         try:
             return self.proc.wait(timeout)

@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import time
 import unittest
 
 from launcher import ARTIFACTS, LauncherRun, write_stand_in_game
@@ -23,16 +22,6 @@ def setUpModule():
 
 def preferences(resolution):
     return f"device=0\nresolution={resolution}\nfullscreen=1\nquality=1\n"
-
-
-def wait_for(path, run, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            return
-        time.sleep(0.05)
-    run.test.fail(f"{what} did not happen\nstdout:\n{run._tail('stdout.txt')}"
-                  f"\nstderr:\n{run._tail('stderr.txt')}")
 
 
 class ScaledDesktop(unittest.TestCase):
@@ -60,7 +49,7 @@ class ScaledDesktop(unittest.TestCase):
 
                     run.press("Start Game")
                     self.assertEqual(run.wait_exit(), 0, run.errors())
-                    wait_for(run.path("game-args.txt"), run, "the game's start")
+                    run.wait_for_file(run.path("game-args.txt"), "the game's start")
                     self.assertEqual(run.read("game-args.txt").decode().splitlines(), GAME_ARGS)
                     self.assertEqual(run.preferences(), preferences(MONITOR))
 

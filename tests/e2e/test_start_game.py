@@ -33,16 +33,6 @@ def write_game(directory):
     return path
 
 
-def wait_for(path, run, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            return
-        time.sleep(0.05)
-    run.test.fail(f"{what} did not happen\nstdout:\n{run._tail('stdout.txt')}"
-                  f"\nstderr:\n{run._tail('stderr.txt')}")
-
-
 def read_lines(path):
     with open(path) as f:
         return f.read().splitlines()
@@ -85,7 +75,7 @@ class StartGame(unittest.TestCase):
         run.press("Start Game")
         self.assertEqual(run.wait_exit(), 0)
 
-        wait_for(run.path("game-args.txt"), run, "the game's start")
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
         self.assertEqual(read_lines(run.path("game-args.txt")), EXAMPLE_ARGS)
         self.assertEqual(read_lines(run.path("game-cwd.txt")), [run.cwd])
         self.assertEqual(run.read("game-preferences.ini").decode(), DEFAULTS)
@@ -140,7 +130,7 @@ class StartGame(unittest.TestCase):
                 run.press("Start Game")
                 self.assertEqual(run.wait_exit(), 0)
 
-                wait_for(os.path.join(snap, "game-args.txt"), run, "the game's start")
+                run.wait_for_file(os.path.join(snap, "game-args.txt"), "the game's start")
                 game = snap + "/Galvorance.x86_64"
                 self.assertEqual(read_lines(os.path.join(snap, "game-args.txt")), [game] + OPTIONS)
                 self.assertEqual(read_lines(os.path.join(snap, "game-cwd.txt")), [data])
@@ -159,7 +149,7 @@ class StartGame(unittest.TestCase):
         run.xdotool("key", "--delay", "0", "space", "space")
         self.assertEqual(run.wait_exit(), 0)
 
-        wait_for(run.path("game-args.txt"), run, "the game's start")
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
         # A second game would have been started before the launcher ended;
         # give its shell the time to note itself.
         time.sleep(1)
@@ -191,7 +181,7 @@ class StartGame(unittest.TestCase):
         run.press("Start Game")
         self.assertEqual(run.wait_exit(), 0)
 
-        wait_for(run.path("game-args.txt"), run, "the game's start")
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
         self.assertEqual(read_lines(run.path("game-args.txt")), EXAMPLE_ARGS)
         self.assertIn(EXAMPLE_CMD, run.log_texts())
 

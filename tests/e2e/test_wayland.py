@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import time
 import unittest
 
 from launcher import LauncherRun, TITLE, write_stand_in_game
@@ -45,16 +44,6 @@ def write_game(directory):
         shebang, body = f.read().split("\n", 1)
     with open(path, "w") as f:
         f.write(shebang + "\n" + RECORD_ENVIRONMENT + body)
-
-
-def wait_for(path, run, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            return
-        time.sleep(0.05)
-    run.test.fail(f"{what} did not happen\nstdout:\n{run._tail('stdout.txt')}"
-                  f"\nstderr:\n{run._tail('stderr.txt')}")
 
 
 def game_options(width, height):
@@ -107,7 +96,7 @@ class WaylandSession(unittest.TestCase):
                 self.assertEqual(run.wait_exit(), 0, run.errors())
                 self.assertIn(f"CMD: ./Galvorance.x86_64 {' '.join(game_options(width, height))}",
                               run.log_texts())
-                wait_for(run.path("game-args.txt"), run, "the game's start")
+                run.wait_for_file(run.path("game-args.txt"), "the game's start")
                 self.assertEqual(run.read("game-args.txt").decode().splitlines(),
                                  ["./Galvorance.x86_64"] + game_options(width, height))
                 self.assertIn(f"resolution={size}\n", run.preferences())
