@@ -38,10 +38,12 @@ def test_display():
     return value
 
 
-def write_stand_in_game(directory, name="Galvorance.x86_64"):
+def write_stand_in_game(directory, name="Galvorance.x86_64", prelude=""):
+    """Writes the stand-in game; prelude is shell run before it records anything."""
     path = os.path.join(directory, name)
+    shebang, body = STAND_IN_GAME.split("\n", 1)
     with open(path, "w") as f:
-        f.write(STAND_IN_GAME)
+        f.write(shebang + "\n" + prelude + body)
     os.chmod(path, 0o755)
     return path
 

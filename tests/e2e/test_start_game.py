@@ -24,15 +24,6 @@ echo $$ >> "$(dirname "$0")/game-pids.txt"
 """
 
 
-def write_game(directory):
-    path = write_stand_in_game(directory)
-    with open(path) as f:
-        shebang, body = f.read().split("\n", 1)
-    with open(path, "w") as f:
-        f.write(shebang + "\n" + PRELUDE + body)
-    return path
-
-
 def read_lines(path):
     with open(path) as f:
         return f.read().splitlines()
@@ -51,7 +42,7 @@ class StartGame(unittest.TestCase):
         """Starts the launcher, with a stand-in game in game_dir when given;
         the games it starts are killed at cleanup."""
         if game_dir is not None:
-            write_game(game_dir)
+            write_stand_in_game(game_dir, prelude=PRELUDE)
         run.start()
         # The games stay in the launcher's process group after it has ended.
         self.addCleanup(self.kill_group, run.proc.pid)

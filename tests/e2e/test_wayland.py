@@ -38,14 +38,6 @@ def desktop(scale):
     return desktops[scale]
 
 
-def write_game(directory):
-    path = write_stand_in_game(directory)
-    with open(path) as f:
-        shebang, body = f.read().split("\n", 1)
-    with open(path, "w") as f:
-        f.write(shebang + "\n" + RECORD_ENVIRONMENT + body)
-
-
 def game_options(width, height):
     return ["-screen-fullscreen", "1", "-screen-width", str(width), "-screen-height", str(height),
             "-screen-quality", "Medium", "-monitor", "1"]
@@ -62,7 +54,7 @@ class WaylandSession(unittest.TestCase):
             run.env["DISPLAY"] = weston.x_display
         run.env.update(extra or {})
         AccessibilityBus.prepare(run, bus)
-        write_game(run.cwd)
+        write_stand_in_game(run.cwd, prelude=RECORD_ENVIRONMENT)
         return run
 
     def x11_windows(self, weston, run):
