@@ -10,7 +10,7 @@ Writes, relative to the repository root (the parent of this script's folder):
 Everything is drawn from code with fixed random seeds, so every run writes the
 same bytes.  Needs only Debian's python3 and python3-pil; no network access.
 
-    /usr/bin/python3 tools/make-artwork.py
+    /usr/bin/python3 scripts/make-artwork.py
 """
 
 import math
