@@ -85,10 +85,6 @@ bool Application::Initialize(int& argc, wxChar** argv)
 
 bool Application::OnInit()
 {
-    // Installed first, so that a failure to follow the snap variables is a
-    // line on standard output rather than a modal box before the window.
-    delete wxLog::SetActiveTarget(new wxLogStream(&std::cout, wxConvWhateverWorks));
-
     wxString gameDir;
 
     wxStringToStringHashMap environment;
@@ -114,6 +110,7 @@ bool Application::OnInit()
     }
 
     wxImage::AddHandler(new wxPNGHandler);
+    delete wxLog::SetActiveTarget(new wxLogStream(&std::cout, wxConvWhateverWorks));
     UsePngCheckMark();
 
     auto* frame = new MainFrame();

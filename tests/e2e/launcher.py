@@ -6,6 +6,7 @@ limit after which the test fails with a screenshot of the display.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -99,20 +100,21 @@ class LauncherRun:
                                      start_new_session=True)
         return self
 
-    def wait_window(self, timeout=20):
-        """Waits until the launcher's window is mapped; returns its X id."""
+    def wait_window(self, timeout=20, title=TITLE):
+        """Waits until the launcher's window (or another of its windows with the
+        given title) is mapped; returns its X id."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
-                self.fail(f"the launcher ended with status {self.proc.returncode} before showing its window")
+                self.fail(f"the launcher ended with status {self.proc.returncode} before showing {title!r}")
             out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
-                                  "--name", "^" + TITLE + "$"],
+                                  "--name", "^" + re.escape(title) + "$"],
                                  env=self.env, capture_output=True, text=True).stdout.split()
             if out:
                 self.window = int(out[0])
                 return self.window
             time.sleep(0.05)
-        self.fail("the launcher's window did not appear")
+        self.fail(f"the launcher's window {title!r} did not appear")
 
     def wait_for_file(self, path, what, timeout=20):
         """Waits until path exists (something the launcher or the game writes);

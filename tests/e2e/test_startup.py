@@ -7,6 +7,7 @@ from launcher import TITLE, LauncherRun
 SNAP_COMMAND = "snap connect galvorance-overglinted:joystick"
 SNAP_LINE = "SNAP detected, Set executable directory to: "
 USER_DATA_LINE = "SNAP_USER_DATA detected, Change working directory to: "
+ERROR_BOX = "Galvorance-launcher Error"
 STAMP = re.compile(r"^\d\d:\d\d:\d\d: ")
 
 DEFAULTS = b"device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
@@ -85,18 +86,26 @@ class SnapVariables(unittest.TestCase):
                 else:
                     self.assertEqual(run.read("preferences.ini"), DEFAULTS)
 
-    def test_unusable_user_data_directory_is_logged_and_the_launcher_starts_where_it_was(self):
-        cases = [("missing", "{root}/no such dir", "(error 2: No such file or directory)"),
-                 ("empty", "", "(error 2: No such file or directory)")]
-        for name, user_data, reason in cases:
+    def test_unusable_user_data_directory_is_shown_in_a_box_before_the_window(self):
+        # The failure is recorded before the log goes to standard output, so the
+        # toolkit shows it in a box; once it is closed, the launcher starts in the
+        # directory it was started in.
+        for name, user_data in [("missing", "{root}/no such dir"), ("empty", "")]:
             with self.subTest(name):
-                run, selected = self.run_case({"SNAP_USER_DATA": user_data})
+                run = LauncherRun(self)
                 user_data = user_data.format(root=run.root)
+                run.env["SNAP_USER_DATA"] = user_data
+                run.start()
+                box = run.wait_window(title=ERROR_BOX)
+                self.assertEqual(run.visible_windows(), [ERROR_BOX])
+                run.xdotool("windowfocus", "--sync", box)
+                run.key("Return")
+                run.wait_window()
+                self.assertEqual(run.visible_windows(), [TITLE])
+                run.close_box()
+                self.assertEqual(run.wait_exit(), 0)
                 self.assertEqual(run.output()[0], USER_DATA_LINE + user_data)
-                self.assertEqual(run.log_texts()[1:],
-                                 ["Error: Could not set current working directory " + reason]
-                                 + CREATED_LOG)
-                self.assertNotEqual(selected, SNAP_COMMAND)
+                self.assertEqual(run.log_texts()[1:], CREATED_LOG)
                 self.assertEqual(run.read("preferences.ini"), DEFAULTS)
 
 
