@@ -16,6 +16,8 @@ same bytes.  Needs only Debian's python3 and python3-pil; no network access.
 import math
 import os
 import random
+import struct
+import zlib
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
@@ -641,6 +643,26 @@ def save_png(img, path):
     img.save(path, "PNG", optimize=True)
 
 
+def save_stored_png(img, path):
+    """Writes an RGBA image as a PNG whose rows are neither filtered nor
+    compressed. The launcher decodes the banner on every start, and inflating
+    and unfiltering it costs several times more than copying it; the program
+    grows by the difference in size instead."""
+    width, height = img.size
+    raw = img.tobytes()
+    stride = width * 4
+    rows = b"".join(b"\0" + raw[y * stride:(y + 1) * stride] for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(rows, 0)) + chunk(b"IEND", b""))
+
+
 def main():
     os.makedirs(RESOURCES, exist_ok=True)
     grid = draw_icon_grid()
@@ -648,7 +670,7 @@ def main():
     icon = icon_image(grid).convert("RGBA")
     icon.putalpha(255)
     save_png(icon, os.path.join(RESOURCES, "galvorance-launcher.png"))
-    save_png(make_banner(), os.path.join(RESOURCES, "left.png"))
+    save_stored_png(make_banner(), os.path.join(RESOURCES, "left.png"))
     print("icon.xpm: %d colours, 1 char per pixel" % n)
 
 
