@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <future>
 #include <iostream>
+#include <system_error>
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include <wx/filefn.h>
 #include <wx/icon.h>
@@ -20,12 +23,27 @@ namespace
 {
 
 // The toolkit's own XPM reader converts every pixel through wxString and
-// costs a fifth of start-up; GDK's reader does the same work far faster.
-wxIcon LauncherIcon()
+// costs a fifth of start-up; GDK's reader does the same work far faster. It
+// needs no display, so it runs on a thread of its own.
+std::future<GdkPixbuf*> StartDecodingIcon()
+{
+    const auto decode = [] {
+        return gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(icon_xpm));
+    };
+    try
+    {
+        return std::async(std::launch::async, decode);
+    }
+    catch ( const std::system_error& )
+    {
+        return std::async(std::launch::deferred, decode);
+    }
+}
+
+wxIcon LauncherIcon(std::future<GdkPixbuf*>& decoding)
 {
     wxIcon icon;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_xpm_data(
-        const_cast<const char**>(icon_xpm));
+    GdkPixbuf* pixbuf = decoding.get();
     if ( pixbuf )
         icon.CopyFromBitmap(wxBitmap(pixbuf)); // the bitmap owns the pixbuf
     else
@@ -85,6 +103,13 @@ bool Application::Initialize(int& argc, wxChar** argv)
 
 bool Application::OnInit()
 {
+    // Two jobs that need no window run beside GTK loading its theme below,
+    // which takes longer than both: Pango sets up fontconfig on a thread of
+    // its own as soon as its font map exists (the first text would wait for
+    // it), and the icon is decoded on another.
+    pango_cairo_font_map_get_default();
+    auto icon = StartDecodingIcon();
+
     wxString gameDir;
 
     wxStringToStringHashMap environment;
@@ -115,7 +140,7 @@ bool Application::OnInit()
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;
-    frame->SetIcon(LauncherIcon());
+    frame->SetIcon(LauncherIcon(icon));
     frame->Initialize();
     frame->LoadSettings();
     frame->Show(true);
