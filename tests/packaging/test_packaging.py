@@ -29,14 +29,22 @@ APP_ID = "com.galvorance.launcher"
 EXECUTABLE = "galvorance-launcher"
 
 
+# Debian's PATH for users (/etc/login.defs, /etc/profile), which the desktop
+# session inherits.
+DEBIAN_USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+
+
 def installed_files(prefix):
     """The files one installation puts below its prefix, relative to the root."""
     p = prefix.lstrip("/")
     return {
-        f"{p}/bin/{EXECUTABLE}",
+        f"{p}/games/{EXECUTABLE}",
         f"{p}/share/applications/{APP_ID}.desktop",
         f"{p}/share/icons/hicolor/256x256/apps/{APP_ID}.png",
         f"{p}/share/metainfo/{APP_ID}.metainfo.xml",
+        f"{p}/share/man/man6/{EXECUTABLE}.6.gz",
+        f"{p}/share/doc/{EXECUTABLE}/copyright",
+        f"{p}/share/doc/{EXECUTABLE}/changelog.gz",
     }
 
 
@@ -106,7 +114,7 @@ class Packaging(unittest.TestCase):
         for prefix, root in self.roots.items():
             with self.subTest(prefix=prefix):
                 self.assertEqual(files_below(root), installed_files(prefix))
-                binary = os.path.join(root, prefix.lstrip("/"), "bin", EXECUTABLE)
+                binary = os.path.join(root, prefix.lstrip("/"), "games", EXECUTABLE)
                 self.assertTrue(os.access(binary, os.X_OK))
 
     def test_desktop_entry_starts_the_launcher_in_the_game_directory(self):
@@ -122,6 +130,10 @@ class Packaging(unittest.TestCase):
         self.assertEqual(entry["Path"], cache_value("GALVORANCE_GAME_DIR"))
         self.assertIn("Game", entry["Categories"].split(";"))
         self.assertEqual(entry["Terminal"], "false")
+        # The program is found where a desktop on Debian looks for it.
+        found = [d for d in DEBIAN_USER_PATH.split(":")
+                 if os.access(os.path.join(self.unpacked, d.lstrip("/"), entry["Exec"]), os.X_OK)]
+        self.assertEqual(found, ["/usr/games"])
 
     def test_metainfo_is_valid_and_names_the_desktop_entry(self):
         path = os.path.join(self.usr, f"share/metainfo/{APP_ID}.metainfo.xml")
@@ -150,6 +162,26 @@ class Packaging(unittest.TestCase):
         self.assertEqual(xpm.size, (256, 256))
         differing = ImageChops.difference(rgba.convert("RGB"), xpm).getbbox()
         self.assertIsNone(differing, "pixels differ from resources/icon.xpm within this box")
+
+    def test_manual_page_names_the_files_and_the_environment(self):
+        page = os.path.join(self.usr, f"share/man/man6/{EXECUTABLE}.6.gz")
+        # Piped, man renders plain text; groff's warnings go to stderr.
+        rendered = subprocess.run(["man", "--warnings", "-l", page], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual((rendered.returncode, rendered.stderr), (0, ""))
+        for name in ("GALVORANCE-LAUNCHER(6)", "FILES", "ENVIRONMENT", "EXIT STATUS",
+                     "preferences.ini", "~/.galvorance_launcher", "/etc/galvorance_launcher.conf",
+                     "SNAP_USER_DATA", "SNAP ", cache_value("GALVORANCE_GAME_DIR")):
+            with self.subTest(name=name):
+                self.assertIn(name, rendered.stdout)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        report = subprocess.run(["lintian", "--pedantic", "--info", self.deb], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        problems = [line for line in report.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(problems, [], report.stdout)
+        # Exit status 1 would mean a tag at error level; more means lintian itself failed.
+        self.assertEqual(report.returncode, 0, report.stdout)
 
     def test_debian_package_holds_the_installed_tree(self):
         fields = {name: self.run_tool(["dpkg-deb", "-f", self.deb, name]).strip()
