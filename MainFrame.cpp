@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <iostream>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -15,7 +16,6 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/sstream.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -50,29 +50,53 @@ private:
     const wxAssertHandler_t m_handler;
 };
 
+// The toolkit's config of this application: "~/.galvorance_launcher" over
+// "/etc/galvorance_launcher.conf", or only the per-user file.
+wxFileConfig* NewUserConfig(long style = wxCONFIG_USE_LOCAL_FILE |
+                                         wxCONFIG_USE_GLOBAL_FILE)
+{
+    return new wxFileConfig("galvorance_launcher", wxEmptyString,
+                            wxEmptyString, wxEmptyString, style, wxConvAuto());
+}
+
+bool HoldsChoices(const wxFileConfig& config)
+{
+    return config.HasEntry("device") || config.HasEntry("resolution") ||
+           config.HasEntry("fullscreen") || config.HasEntry("quality");
+}
+
 // Writes the four choices to the preferences file. The writer is the
 // toolkit's per-user config, so when the file cannot be written its unsaved
-// lines reach "~/.galvorance_launcher" as it is destroyed.
+// lines reach "~/.galvorance_launcher" as it is destroyed; with
+// keepUserChoices they don't where that file already holds choices, which
+// are then the player's own and the only ones left.
 void StorePreferences(const wxString& device, const wxString& resolution,
-                      const wxString& fullscreen, const wxString& quality)
+                      const wxString& fullscreen, const wxString& quality,
+                      bool keepUserChoices = false)
 {
     // The per-user and system-wide files are parsed here.
     const ParserAssertionsOff quiet;
-    wxFileConfig writer("galvorance_launcher", wxEmptyString, wxEmptyString,
-                        wxEmptyString,
-                        wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
-                        wxConvAuto());
-    writer.Write("device", device);
-    writer.Write("resolution", resolution);
-    writer.Write("fullscreen", fullscreen);
-    writer.Write("quality", quality);
+    const std::unique_ptr<wxFileConfig> writer(NewUserConfig());
+    writer->Write("device", device);
+    writer->Write("resolution", resolution);
+    writer->Write("fullscreen", fullscreen);
+    writer->Write("quality", quality);
 
     wxFileOutputStream stream(PreferencesFile);
     // Saving into a stream that failed to open trips a toolkit assertion.
     if ( stream.IsOk() )
-        writer.Save(stream, wxConvAuto());
-    else
-        wxLogError("Error saving user configuration data.");
+    {
+        writer->Save(stream, wxConvAuto());
+        return;
+    }
+    wxLogError("Error saving user configuration data.");
+    if ( keepUserChoices )
+    {
+        const std::unique_ptr<wxFileConfig> user(
+            NewUserConfig(wxCONFIG_USE_LOCAL_FILE));
+        if ( HoldsChoices(*user) )
+            writer->DisableAutoSave();
+    }
 }
 
 // An index into a list of count entries, or fallback when it names none.
@@ -283,17 +307,17 @@ void MainFrame::LoadSettings()
     if ( !wxFile::Exists(PreferencesFile) )
     {
         wxLogMessage("Preferences file not found, creating a new one.");
-        StorePreferences("0", DefaultResolution, "1", "1");
+        StorePreferences("0", DefaultResolution, "1", "1", true);
     }
 
     wxFileInputStream file(PreferencesFile);
-    // Reading a stream that failed to open trips a toolkit assertion; an
-    // empty one leaves every key at its default.
-    wxStringInputStream nothing(wxEmptyString);
     const ParserAssertionsOff quiet;
-    wxFileConfig reader(file.IsOk() ? static_cast<wxInputStream&>(file)
-                                    : nothing,
-                        wxConvAuto());
+    // Where "preferences.ini" cannot be read (a game folder the player may
+    // not write to), the saves went to the per-user file. Reading a stream
+    // that failed to open would trip a toolkit assertion.
+    const std::unique_ptr<wxFileConfig> config(
+        file.IsOk() ? new wxFileConfig(file, wxConvAuto()) : NewUserConfig());
+    const wxFileConfig& reader = *config;
 
     const wxString resolution = reader.Read("resolution", DefaultResolution);
     wxLogMessage("Device     : %s", reader.Read("device", "0"));

@@ -278,33 +278,84 @@ TEST_F(PreferencesTest, AReadOnlyFileSendsTheChoicesToThePerUserFile)
     EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "0", "0"));
 }
 
-TEST_F(PreferencesTest, AWorkingDirectoryThatCannotBeWrittenGivesTheDefaults)
+class ReadOnlyGameFolderTest : public PreferencesTest
 {
-    const std::string game = WorkPath("game");
-    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
-    MountReadOnly(game);
-    ASSERT_EQ(chdir(game.c_str()), 0);
+protected:
+    // The working directory becomes a folder the player cannot write to.
+    void SetUp() override
+    {
+        PreferencesTest::SetUp();
+        m_game = WorkPath("game");
+        ASSERT_EQ(mkdir(m_game.c_str(), 0755), 0);
+        MountReadOnly(m_game);
+        ASSERT_EQ(chdir(m_game.c_str()), 0);
+    }
 
-    FrameControls controls(LoadedFrame(nullptr));
+    // What every start there logs before the four lines of what was read.
+    static Strings StartLog(const Strings& values)
+    {
+        return Concat({"Preferences file not found, creating a new one.",
+                       "Error: can't open file 'preferences.ini' (error 30: ...",
+                       "Error: Error saving user configuration data.",
+                       "Error: can't open file 'preferences.ini' (error 2: ..."},
+                      values);
+    }
 
-    // The reader finds nothing either, so the box keeps the integer default.
-    ExpectShown(controls, {0, "1920x1080", false, 1}, "after load");
-    ExpectLog(LogLines(),
-              Concat({"Preferences file not found, creating a new one.",
-                      "Error: can't open file 'preferences.ini' (error 30: ...",
-                      "Error: Error saving user configuration data.",
-                      "Error: can't open file 'preferences.ini' (error 2: ..."},
-                     ValueLines("0", "1920x1080", "1", "1")),
-              "load");
-    EXPECT_FALSE(FileExists(game + "/preferences.ini"));
+    std::string m_game;
+};
+
+TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
+{
+    FrameControls first(LoadedFrame(nullptr));
+    ExpectShown(first, DefaultsShown, "first start");
+    ExpectLog(LogLines(), StartLog(ValueLines("0", "1920x1080", "1", "1")), "first start");
+    EXPECT_FALSE(FileExists(m_game + "/preferences.ini"));
     EXPECT_EQ(ReadFile(UserFile()), Defaults);
 
     ClearLog();
-    controls.quality->SetSelection(2);
-    ClickButton(controls.exit);
+    first.quality->SetSelection(2);
+    ClickButton(first.exit);
     ExpectLog(LogLines(),
               {"Error: can't open file 'preferences.ini' (error 30: ...",
                "Error: Error saving user configuration data."},
               "Exit");
-    EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "0", "2"));
+    const std::string saved = Prefs("0", "1920x1080", "1", "2");
+    EXPECT_EQ(ReadFile(UserFile()), saved);
+
+    ClearLog();
+    FrameControls second(LoadedFrame(nullptr));
+    ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
+    ExpectLog(LogLines(), StartLog(ValueLines("0", "1920x1080", "1", "2")), "second start");
+    EXPECT_EQ(ReadFile(UserFile()), saved) << "the defaults must not replace the choice";
+}
+
+TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
+{
+    const struct
+    {
+        const char* name;
+        std::string user;
+        Shown shown;
+        Strings values;     // the four log lines
+        std::string after;  // the per-user file after the start
+    } cases[] = {
+        {"choices saved before", Prefs("0", "1920x1080", "0", "0"),
+         {0, "1920x1080", false, 0}, ValueLines("0", "1920x1080", "0", "0"),
+         Prefs("0", "1920x1080", "0", "0")},
+        {"one choice of the player's", "# mine\nquality=2\n", {0, "1920x1080", false, 2},
+         ValueLines("0", "1920x1080", "1", "2"), "# mine\nquality=2\n"},
+        {"no choices, only a comment", "# mine\n", DefaultsShown,
+         ValueLines("0", "1920x1080", "1", "1"), Defaults + "# mine\n"},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        WriteFile(UserFile(), c.user);
+
+        FrameControls controls(LoadedFrame(nullptr));
+        ExpectShown(controls, c.shown, c.name);
+        ExpectLog(LogLines(), StartLog(c.values), c.name);
+        EXPECT_EQ(ReadFile(UserFile()), c.after);
+    }
 }
