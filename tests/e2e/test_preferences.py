@@ -1,9 +1,10 @@
 """The player's choices on two monitors: loaded at start, changed by keyboard, stored by Exit."""
 
+import os
 import subprocess
 import unittest
 
-from launcher import LauncherRun, test_display
+from launcher import LauncherRun, test_display, write_stand_in_game
 
 DEFAULTS = b"device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
 SECOND = b"device=1\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
@@ -130,6 +131,59 @@ class ReadOnlyPreferences(unittest.TestCase):
             "Device     : 1", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 1",
             "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
             "Error: Error saving user configuration data."])
+
+
+class ReadOnlyGameFolder(unittest.TestCase):
+    """The launcher started in a game folder the player cannot write to, with a writable HOME."""
+
+    def start_read_only(self, run):
+        # The folder is mounted read-only over itself; the shell then enters the mount.
+        run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" '
+                       '&& cd "$0" && exec "$@"', run.cwd]
+        run.start()
+        run.wait_window()
+
+    def test_the_choice_of_one_run_reaches_the_game_in_the_next(self):
+        first = LauncherRun(self, env={"STAND_IN_SECONDS": "0"})
+        # The game in the folder hands over to a recording stand-in outside it.
+        recorder = write_stand_in_game(first.root, name="recorder")
+        write_stand_in_game(first.cwd, prelude=f'exec "{recorder}" "$@"\n')
+
+        def start_log(values):
+            return ["Preferences file not found, creating a new one.",
+                    "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
+                    "Error: Error saving user configuration data.",
+                    "Error: can't open file 'preferences.ini' (error 2: No such file or directory)",
+                    *values]
+
+        self.start_read_only(first)
+        first.choose("Quality", 1)
+        first.press("Exit")
+        self.assertEqual(first.wait_exit(), 0)
+        self.assertEqual(first.log_texts(), start_log([
+            "Device     : 0", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 1",
+            "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
+            "Error: Error saving user configuration data."]))
+        self.assertEqual(first.read(".galvorance_launcher", first.home), prefs(0, "1920x1080", 1, 2))
+
+        second = LauncherRun(self, cwd=first.cwd, env={"HOME": first.home, "STAND_IN_SECONDS": "0"})
+        self.start_read_only(second)
+        second.press("Start Game")
+        second.wait_for_file(os.path.join(first.root, "game-args.txt"), "the game's start")
+        self.assertEqual(second.wait_exit(), 0)
+        with open(os.path.join(first.root, "game-args.txt")) as f:
+            self.assertEqual(f.read().splitlines()[1:],
+                             ["-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height",
+                              "1080", "-screen-quality", "High", "-monitor", "1"])
+        self.assertEqual(second.log_texts(), start_log([
+            "Device     : 0", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 2",
+            "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
+            "Error: Error saving user configuration data.",
+            "CMD: ./Galvorance.x86_64 -screen-fullscreen 1 -screen-width 1920 "
+            "-screen-height 1080 -screen-quality High -monitor 1"]))
+        self.assertEqual(first.read(".galvorance_launcher", first.home), prefs(0, "1920x1080", 1, 2))
+        self.assertFalse(os.path.exists(first.path("preferences.ini")))
 
 
 if __name__ == "__main__":
