@@ -67,9 +67,9 @@ bool HoldsChoices(const wxFileConfig& config)
 
 // Writes the four choices to the preferences file. The writer is the
 // toolkit's per-user config, so when the file cannot be written its unsaved
-// lines reach "~/.galvorance_launcher" as it is destroyed; with
-// keepUserChoices they don't where that file already holds choices, which
-// are then the player's own and the only ones left.
+// lines reach "~/.galvorance_launcher" as it is destroyed. keepUserChoices
+// spares choices already saved there, which first-start defaults must not
+// replace.
 void StorePreferences(const wxString& device, const wxString& resolution,
                       const wxString& fullscreen, const wxString& quality,
                       bool keepUserChoices = false)
@@ -307,7 +307,8 @@ void MainFrame::LoadSettings()
     if ( !wxFile::Exists(PreferencesFile) )
     {
         wxLogMessage("Preferences file not found, creating a new one.");
-        StorePreferences("0", DefaultResolution, "1", "1", true);
+        StorePreferences("0", DefaultResolution, "1", "1",
+                         /* keepUserChoices */ true);
     }
 
     wxFileInputStream file(PreferencesFile);
