@@ -1,16 +1,14 @@
 """The player's choices on two monitors: loaded at start, changed by keyboard, stored by Exit."""
 
+import os
 import subprocess
 import unittest
 
-from launcher import LauncherRun, test_display
+from launcher import DEFAULT_PREFERENCES, LauncherRun, preferences_file, test_display, value_lines
 
-DEFAULTS = b"device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
-SECOND = b"device=1\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
-
-
-def prefs(device, resolution, fullscreen, quality):
-    return f"device={device}\nresolution={resolution}\nfullscreen={fullscreen}\nquality={quality}\n".encode()
+DEFAULTS = DEFAULT_PREFERENCES
+SECOND = preferences_file(1, "1920x1080", 0, 2)
+prefs = preferences_file
 
 
 class Player:
@@ -36,8 +34,7 @@ class TwoMonitors(Player, unittest.TestCase):
     def test_stored_second_monitor_is_shown_and_written_back(self):
         run = self.play(SECOND, [])
         self.assertEqual(run.read("preferences.ini"), SECOND)
-        self.assertEqual(run.log_texts(), ["Device     : 1", "Resolution : 1920x1080",
-                                           "fullscreen : 0", "quality    : 2"])
+        self.assertEqual(run.log_texts(), value_lines(1, "1920x1080", 0, 2))
 
     def test_exit_writes_the_choices_made_by_keyboard(self):
         # (case, stored file, actions: (list, steps) or a button, file after "Exit")
@@ -58,16 +55,19 @@ class TwoMonitors(Player, unittest.TestCase):
                 run = self.play(stored, actions)
                 self.assertEqual(run.read("preferences.ini"), expected)
 
-    def test_close_box_leaves_the_file_as_it_was(self):
-        # A file that any save would rewrite: a comment and CR LF line ends.
-        stored = b"# mine\r\ndevice=1\r\nresolution=1920x1080\r\nfullscreen=0\r\nquality=2\r\n"
-        cases = [("no change", []),
-                 ("after choices", [("Monitor", -1), "Fullscreen", ("Quality", -1)]),
-                 ("after reset", ["Reset Settings"])]
-        for name, actions in cases:
+    def test_close_box_stores_nothing(self):
+        # A file that any save would rewrite: a comment, CR LF line ends, keys out of order.
+        stored = b"; mine\r\nquality=2\r\nresolution=1920x1080\r\ndevice=1\r\nfullscreen=0\r\n"
+        # (case, stored file, actions, file after the close box)
+        cases = [("no file: start-up creates it with the defaults", None, [], DEFAULTS),
+                 ("no change", stored, [], stored),
+                 ("after choices", stored, [("Monitor", -1), "Fullscreen", ("Quality", -1)], stored),
+                 ("after reset", stored, ["Reset Settings"], stored)]
+        for name, before, actions, after in cases:
             with self.subTest(name):
-                run = self.play(stored, actions, finish="close box")
-                self.assertEqual(run.read("preferences.ini"), stored)
+                run = self.play(before, actions, finish="close box")
+                self.assertEqual(run.read("preferences.ini"), after)
+                self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
 
 
 def xrandr(*args, check=True):
@@ -113,7 +113,7 @@ class SecondMonitorOfAnotherSize(Player, unittest.TestCase):
 
 class ReadOnlyPreferences(unittest.TestCase):
     def test_exit_stores_the_choices_in_the_per_user_file(self):
-        stored = b"device=1\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
+        stored = prefs(1, "1920x1080", 1, 1)
         run = LauncherRun(self, preferences=stored)
         # Root ignores file modes; a read-only bind mount in a private mount namespace does not.
         run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
@@ -126,8 +126,7 @@ class ReadOnlyPreferences(unittest.TestCase):
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(run.read("preferences.ini"), stored)
         self.assertEqual(run.read(".galvorance_launcher", run.home), prefs(1, "1920x1080", 1, 2))
-        self.assertEqual(run.log_texts(), [
-            "Device     : 1", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 1",
+        self.assertEqual(run.log_texts(), value_lines(1) + [
             "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
             "Error: Error saving user configuration data."])
 
