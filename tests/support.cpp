@@ -239,7 +239,7 @@ bool Xrandr(const std::string& arguments, bool (*settled)())
     return WaitUntil([settled] {
         wxYield();
         return settled();
-    }, 5000);
+    });
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
