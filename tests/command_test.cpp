@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -15,14 +14,6 @@ using Strings = std::vector<std::string>;
 
 namespace
 {
-
-// The five options of the example choices, after the program's own words.
-const Strings ExampleOptions = {"-screen-fullscreen", "1", "-screen-width", "1920",
-                                "-screen-height", "1080", "-screen-quality",
-                                "Medium", "-monitor", "1"};
-const std::string ExampleText =
-    "-screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
-    "-screen-quality Medium -monitor 1";
 
 GameChoices Choices(bool fullscreen, const char* resolution, int quality, int device)
 {
@@ -159,11 +150,6 @@ TEST(GameCommandTest, OtherFamiliesGiveNoCommand)
     }
 }
 
-TEST(GameCommandTest, ThisMachineIsLinux)
-{
-    EXPECT_EQ(OperatingSystemFamily(), wxOS_UNIX_LINUX);
-}
-
 // The real button on a window with nothing selected yet, in a game directory
 // whose name a command line would split: the game gets argument 0 whole, the
 // options of the empty controls, and the launcher's working directory.
@@ -191,8 +177,8 @@ TEST_F(LauncherTest, StartGameStartsTheGameWithTheControlsChoices)
     const Strings log = LogLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "CMD: " + text), 1) << ::testing::PrintToString(log);
 
-    for ( int i = 0; i < 200 && !FileExists(gameDir + "/args.txt"); ++i )
-        usleep(50 * 1000);
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(gameDir + "/args.txt"); }))
+        << "the game did not start";
     EXPECT_EQ(ReadFile(gameDir + "/args.txt"),
               game + "\n-screen-fullscreen\n0\n-screen-width\n-screen-height\n"
                      "-screen-quality\nLow\n-monitor\n0\n");

@@ -17,15 +17,6 @@ using Strings = std::vector<std::string>;
 namespace
 {
 
-std::string Prefs(const std::string& device, const std::string& resolution,
-                  const std::string& fullscreen, const std::string& quality)
-{
-    return "device=" + device + "\nresolution=" + resolution +
-           "\nfullscreen=" + fullscreen + "\nquality=" + quality + "\n";
-}
-
-const std::string Defaults = Prefs("0", "1920x1080", "1", "1");
-
 Strings ValueLines(const std::string& device, const std::string& resolution,
                    const std::string& fullscreen, const std::string& quality)
 {
@@ -211,18 +202,14 @@ TEST_F(PreferencesTest, ExitStoresTheControlsAsShown)
     }
 }
 
-TEST_F(PreferencesTest, ResetAndTheCloseBoxLeaveTheFileAlone)
+// The close box is tested end to end, with the real window manager message.
+TEST_F(PreferencesTest, ResetShowsTheDefaultsAndLeavesTheFileAlone)
 {
     const std::string stored = Prefs("0", "1920x1080", "0", "2");
-    MainFrame* frame = LoadedFrame(stored.c_str());
-    FrameControls controls(frame);
+    FrameControls controls(LoadedFrame(stored.c_str()));
 
     ClickButton(controls.reset);
     ExpectShown(controls, DefaultsShown, "after Reset");
-    EXPECT_EQ(Stored(), stored);
-
-    frame->Close();
-    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
     EXPECT_EQ(Stored(), stored);
     EXPECT_FALSE(FileExists(UserFile()));
 }

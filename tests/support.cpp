@@ -236,12 +236,22 @@ bool Xrandr(const std::string& arguments, bool (*settled)())
     if ( std::system("xrandr >/dev/null") != 0 )
         return false;
     // GDK learns of the change from the X server's events.
-    for ( int pass = 0; pass < 500; ++pass )
-    {
+    return WaitUntil([settled] {
         wxYield();
-        if ( settled() )
+        return settled();
+    });
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for ( ;; )
+    {
+        if ( condition() )
             return true;
+        if ( std::chrono::steady_clock::now() >= deadline )
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }

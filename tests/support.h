@@ -3,10 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/log.h>
+
+// The preferences file as the launcher writes it.
+inline std::string Prefs(const std::string& device, const std::string& resolution,
+                         const std::string& fullscreen, const std::string& quality)
+{
+    return "device=" + device + "\nresolution=" + resolution +
+           "\nfullscreen=" + fullscreen + "\nquality=" + quality + "\n";
+}
+
+// The defaults: what "Reset Settings" shows and a missing file is created with.
+inline const std::string Defaults = Prefs("0", "1920x1080", "1", "1");
+
+// The game's options for the defaults, after the program, and as logged.
+inline const std::vector<std::string> ExampleOptions = {
+    "-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height", "1080",
+    "-screen-quality", "Medium", "-monitor", "1"};
+inline const std::string ExampleText =
+    "-screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
+    "-screen-quality Medium -monitor 1";
 
 class MainFrame;
 class wxButton;
@@ -77,6 +97,10 @@ struct FrameControls
 // Sends the event a player's click would send to the frame.
 void ClickButton(wxButton* button);
 void ChooseEntry(wxChoice* choice, int index);
+
+// Checks condition every few milliseconds until it holds; false if it still
+// does not after timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Runs xrandr with the given arguments on the test display, then lets the
 // toolkit take in the change until settled() holds; false if it never does.

@@ -1,9 +1,12 @@
 #include "support.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -11,38 +14,6 @@
 #include "MainFrame.h"
 
 using Strings = std::vector<std::string>;
-
-namespace
-{
-
-// The right-hand column of the window, top to bottom, as the player sees it.
-Strings DescribeColumn(wxWindow* frame)
-{
-    Strings items;
-    wxSizer* column = frame->GetSizer()->GetItem(size_t(1))->GetSizer();
-    for ( wxSizerItem* item : column->GetChildren() )
-    {
-        if ( item->IsSpacer() )
-        {
-            const wxSize size = item->GetSpacer();
-            items.push_back(wxString::Format("spacer %dx%d", size.x, size.y)
-                                .ToStdString());
-        }
-        else if ( item->IsSizer() )
-        {
-            items.push_back(dynamic_cast<wxFlexGridSizer*>(item->GetSizer())
-                                ? "grid"
-                                : "buttons");
-        }
-        else if ( auto* text = dynamic_cast<wxTextCtrl*>(item->GetWindow()) )
-            items.push_back("field: " + text->GetValue().ToStdString());
-        else
-            items.push_back("text: " + item->GetWindow()->GetLabel().ToStdString());
-    }
-    return items;
-}
-
-} // anonymous namespace
 
 TEST_F(LauncherTest, InitializeFillsTheListsAndSelectsNothing)
 {
@@ -74,38 +45,48 @@ TEST_F(LauncherTest, TwoMonitorsGiveTwoEntries)
 
 TEST_F(LauncherTest, GamepadHintOnlyInsideASnap)
 {
-    const struct
+    for ( const char* gameDir : {"", "/snap/galvorance/7"} )
     {
-        const char* gameDir;
-        Strings column;
-    } cases[] = {
-        {"", {"text: Graphic Options", "grid", "spacer 0x120", "buttons"}},
-        {"/snap/galvorance/7",
-         {"text: Graphic Options", "grid",
-          "text: To enable gamepad support, please use this command:",
-          "field: snap connect galvorance-overglinted:joystick", "spacer 0x80",
-          "buttons"}},
-    };
-    for ( const auto& c : cases )
-    {
-        MainFrame* frame = NewFrame(c.gameDir);
-        EXPECT_EQ(DescribeColumn(frame), c.column) << "game directory " << c.gameDir;
-
+        SCOPED_TRACE(gameDir);
+        MainFrame* frame = NewFrame(gameDir);
         FrameControls controls(frame);
-        if ( !controls.command )
+        const bool snap = *gameDir != '\0';
+        ASSERT_EQ(controls.gamepadHint != nullptr, snap);
+        ASSERT_EQ(controls.command != nullptr, snap);
+        if ( !snap )
             continue;
+
+        EXPECT_EQ(controls.gamepadHint->GetLabel(),
+                  "To enable gamepad support, please use this command:");
+        EXPECT_EQ(controls.command->GetValue(),
+                  "snap connect galvorance-overglinted:joystick");
         EXPECT_TRUE(controls.command->IsEditable());
         EXPECT_EQ(controls.command->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-        // Both stretch across the column.
+
+        // Below the links and above the buttons, the command under its
+        // explanation, both across the column.
         frame->Layout();
+        int linksBottom = 0;
+        for ( wxWindow* child : frame->GetChildren() )
+        {
+            if ( dynamic_cast<wxHyperlinkCtrl*>(child) )
+                linksBottom = std::max(linksBottom, child->GetRect().GetBottom());
+        }
+        const wxRect hint = controls.gamepadHint->GetRect();
+        const wxRect command = controls.command->GetRect();
+        EXPECT_LT(linksBottom, hint.GetTop());
+        EXPECT_LT(hint.GetBottom(), command.GetTop());
+        EXPECT_LT(command.GetBottom(), controls.play->GetRect().GetTop());
         const int width =
             frame->GetSizer()->GetItem(size_t(1))->GetSizer()->GetSize().x;
-        EXPECT_EQ(controls.command->GetSize().x, width);
-        EXPECT_EQ(controls.gamepadHint->GetSize().x, width);
+        EXPECT_EQ(command.width, width);
+        EXPECT_EQ(hint.width, width);
     }
 }
 
-TEST_F(LauncherTest, TheWindowIsFittedToItsContentAndCannotBeResized)
+// What a window manager is told of the window's size and decorations, and
+// where it stands, is tested end to end.
+TEST_F(LauncherTest, TheWindowIsFittedToItsContent)
 {
     MainFrame* frame = NewFrame();
 
@@ -113,15 +94,6 @@ TEST_F(LauncherTest, TheWindowIsFittedToItsContentAndCannotBeResized)
     EXPECT_EQ(frame->GetClientSize(), frame->GetSizer()->GetMinSize());
     EXPECT_EQ(frame->GetClientSize(), frame->GetMinClientSize());
     EXPECT_EQ(frame->GetSize(), frame->GetMinSize());
-    EXPECT_NE(frame->GetSize(), wxSize(520, 520));
-
-    EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
-    EXPECT_FALSE(frame->HasFlag(wxMINIMIZE_BOX));
-    EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
-    EXPECT_TRUE(frame->HasFlag(wxCLOSE_BOX));
-    EXPECT_TRUE(frame->HasFlag(wxSYSTEM_MENU));
-    EXPECT_TRUE(frame->HasFlag(wxCAPTION));
-    EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
 
     EXPECT_EQ(frame->GetBackgroundColour(), wxColour(0xff, 0xe8, 0xc0));
     EXPECT_EQ(frame->GetForegroundColour(), *wxBLACK);

@@ -1,8 +1,12 @@
 """Runs the built launcher as a player would, on the test run's X server.
 
 Each LauncherRun has a temporary working directory and HOME of its own. The
-launcher's standard output and error go to files there; every wait has a time
-limit after which the test fails with a screenshot of the display.
+launcher's standard output and error go to files there; every wait goes through
+wait_until and has a time limit after which the test fails with a screenshot
+of the display, named after the failing case.
+
+The expected files, options and log lines for the defaults live here too, so
+that every test module states them the same way.
 """
 
 import os
@@ -11,14 +15,45 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
-from Xlib import X, display as xdisplay, protocol
+import Xlib.error
+from Xlib import X, Xatom, display as xdisplay, protocol
 
 LAUNCHER = os.environ.get("LAUNCHER", "")
 TITLE = "Galvorance Game Launcher 1.0.1"
 ARTIFACTS = os.environ.get("TEST_ARTIFACTS", os.path.join(tempfile.gettempdir(), "galvorance-artifacts"))
+
+GAME = "./Galvorance.x86_64"
+
+
+def preferences_file(device=0, resolution="1920x1080", fullscreen=1, quality=1):
+    """preferences.ini as the launcher writes it; the arguments default to the defaults."""
+    return (f"device={device}\nresolution={resolution}\n"
+            f"fullscreen={fullscreen}\nquality={quality}\n").encode()
+
+
+# What "Reset Settings" shows, and a missing file is created with.
+DEFAULT_PREFERENCES = preferences_file()
+
+
+def value_lines(device=0, resolution="1920x1080", fullscreen=1, quality=1):
+    """The four lines the launcher logs with the values it has read."""
+    return [f"Device     : {device}", f"Resolution : {resolution}",
+            f"fullscreen : {fullscreen}", f"quality    : {quality}"]
+
+
+def game_options(fullscreen=1, width=1920, height=1080, quality="Medium", monitor=1):
+    """The options the game is started with, after the program; the defaults by default."""
+    return ["-screen-fullscreen", str(fullscreen), "-screen-width", str(width),
+            "-screen-height", str(height), "-screen-quality", quality, "-monitor", str(monitor)]
+
+
+def command_line(program=GAME, options=None):
+    """The log text that names the game's command line."""
+    return "CMD: " + " ".join([program] + (game_options() if options is None else options))
 
 # A stand-in for the game: records its arguments, one per line, and its
 # working directory, then keeps running for a while as a game would.
@@ -39,6 +74,70 @@ def test_display():
     return value
 
 
+def wait_until(condition, timeout=20, interval=0.05):
+    """Calls condition until it returns a true value, and returns that value;
+    None once timeout seconds have passed without one."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value or None
+        time.sleep(interval)
+
+
+def shown_windows(display, pid):
+    """(id, title) of every mapped top-level window of the process, found by its
+    _NET_WM_PID: children of the root, or one level down where a window manager
+    has put them into frames. display is an Xlib Display or a display name.
+    Windows that other programs destroy meanwhile are passed over."""
+    if isinstance(display, str):
+        d = xdisplay.Display(display)
+        try:
+            return shown_windows(d, pid)
+        finally:
+            d.close()
+    d = display
+    net_wm_pid = d.intern_atom("_NET_WM_PID")
+    net_wm_name = d.intern_atom("_NET_WM_NAME")
+    utf8 = d.intern_atom("UTF8_STRING")
+    found = []
+
+    def visit(window, in_frame):
+        try:
+            owner = window.get_full_property(net_wm_pid, Xatom.CARDINAL)
+            if owner is None:
+                # Perhaps a window manager's frame: its client is one level down.
+                for child in [] if in_frame else window.query_tree().children:
+                    visit(child, True)
+            elif owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable:
+                name = window.get_full_property(net_wm_name, utf8)
+                found.append((window.id, name.value.decode("utf-8", "replace") if name
+                              else window.get_wm_name() or ""))
+        except Xlib.error.XError:
+            pass
+
+    for window in d.screen().root.query_tree().children:
+        visit(window, False)
+    return found
+
+
+def stop_group(proc, timeout=10):
+    """Ends a process started in a session of its own, then what is left of its group."""
+    if proc is None:
+        return
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
 def write_stand_in_game(directory, name="Galvorance.x86_64", prelude=""):
     """Writes the stand-in game; prelude is shell run before it records anything."""
     path = os.path.join(directory, name)
@@ -53,8 +152,13 @@ class LauncherRun:
     """One run of the launcher in a fresh working directory."""
 
     def __init__(self, test, preferences=None, env=None, cwd=None, args=(), wrapper=(),
-                 display=None):
+                 display=None, case=None, program=None):
         self.test = test
+        # Names the screenshot of a failure: the test, and the subTest case it runs in.
+        subtest = getattr(test, "_subtest", None)
+        self.case = case or (subtest or test).id()
+        # Another build of the launcher, for a test that builds its own.
+        self.program = program or LAUNCHER
         # A test that brings its own display server names it here.
         self.display = display or test_display()
         self.root = tempfile.mkdtemp(prefix="galvorance-e2e.")
@@ -73,6 +177,7 @@ class LauncherRun:
         self.wrapper = list(wrapper)
         self.proc = None
         self.window = None
+        self._x = None
         test.addCleanup(self.cleanup)
 
     # --- files -----------------------------------------------------------
@@ -95,37 +200,42 @@ class LauncherRun:
     def start(self):
         self.stdout = open(os.path.join(self.root, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "wb")
-        self.proc = subprocess.Popen(self.wrapper + [LAUNCHER] + self.args, cwd=self.cwd, env=self.env,
+        self.proc = subprocess.Popen(self.wrapper + [self.program] + self.args, cwd=self.cwd, env=self.env,
                                      stdout=self.stdout, stderr=self.stderr,
                                      start_new_session=True)
         return self
 
+    def x(self):
+        """This run's own connection to its display."""
+        if self._x is None:
+            self._x = xdisplay.Display(self.display)
+        return self._x
+
+    def shown_windows(self):
+        """(id, title) of the launcher's mapped top-level windows."""
+        return shown_windows(self.x(), self.proc.pid)
+
     def wait_window(self, timeout=20, title=TITLE):
         """Waits until the launcher's window (or another of its windows with the
         given title) is mapped; returns its X id."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def shown():
             if self.proc.poll() is not None:
                 self.fail(f"the launcher ended with status {self.proc.returncode} before showing {title!r}")
-            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
-                                  "--name", "^" + re.escape(title) + "$"],
-                                 env=self.env, capture_output=True, text=True).stdout.split()
-            if out:
-                self.window = int(out[0])
-                return self.window
-            time.sleep(0.05)
-        self.fail(f"the launcher's window {title!r} did not appear")
+            return next((window for window, name in self.shown_windows() if name == title), None)
+
+        window = wait_until(shown, timeout)
+        if window is None:
+            self.fail(f"the launcher's window {title!r} did not appear; "
+                      f"windows of the process: {self.shown_windows()}")
+        self.window = window
+        return window
 
     def wait_for_file(self, path, what, timeout=20):
         """Waits until path exists (something the launcher or the game writes);
         fails the test, saying what did not happen, when it does not."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if os.path.exists(path):
-                return
-            time.sleep(0.05)
-        self.test.fail(f"{what} did not happen\nstdout:\n{self._tail('stdout.txt')}"
-                       f"\nstderr:\n{self._tail('stderr.txt')}")
+        if not wait_until(lambda: os.path.exists(path), timeout):
+            self.test.fail(f"{what} did not happen\nstdout:\n{self._tail('stdout.txt')}"
+                           f"\nstderr:\n{self._tail('stderr.txt')}")
 
     def wait_exit(self, timeout=20):
         try:
@@ -168,13 +278,56 @@ class LauncherRun:
 
     def focus(self):
         """Gives the window the keyboard focus; wx then focuses the monitor list."""
+        # --sync returns once the X server reports the input focus on the window.
         self.xdotool("windowfocus", "--sync", self.window)
-        time.sleep(0.2)
+        self.sync()
         self.focused = "Monitor"
 
     def key(self, *keys):
+        """Types the keys into the focused window and waits until the launcher has handled them."""
         self.xdotool("key", "--delay", "60", *keys)
-        time.sleep(0.2)
+        self.sync()
+
+    _pings = 0
+
+    def sync(self, timeout=20):
+        """Waits until the launcher has handled every event the display has sent its
+        window so far. The toolkit answers a _NET_WM_PING only once it reaches it in
+        its event queue, after the keys and focus changes before it. Returns as soon
+        as the window is gone: nothing is left that could handle an event."""
+        d = xdisplay.Display(self.display)
+        try:
+            root = d.screen().root
+            window = d.create_resource_object("window", self.window)
+            protocols = d.intern_atom("WM_PROTOCOLS")
+            ping = d.intern_atom("_NET_WM_PING")
+            LauncherRun._pings += 1
+            token = LauncherRun._pings
+            gone = Xlib.error.CatchError(Xlib.error.BadWindow)
+            # The answer goes to the root window; the end of the window comes as DestroyNotify.
+            root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            window.change_attributes(event_mask=X.StructureNotifyMask, onerror=gone)
+            event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                 data=(32, [ping, token, self.window, 0, 0]))
+            window.send_event(event, event_mask=X.NoEventMask, onerror=gone)
+            d.sync()
+            if gone.get_error():
+                return
+
+            def answered():
+                while d.pending_events():
+                    e = d.next_event()
+                    if e.type == X.DestroyNotify and e.window.id == self.window:
+                        return True
+                    if e.type == X.ClientMessage and e.client_type == protocols \
+                            and list(e.data[1][:3]) == [ping, token, self.window]:
+                        return True
+                return False
+
+            if not wait_until(answered, timeout, interval=0.005):
+                self.fail("the launcher did not handle its events")
+        finally:
+            d.close()
 
     def goto(self, control):
         """Moves the keyboard focus to a control by the shortest run of Tabs."""
@@ -216,11 +369,7 @@ class LauncherRun:
 
     def visible_windows(self):
         """Titles of the launcher's mapped top-level windows (a dialog would be one more)."""
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
-                             env=self.env, capture_output=True, text=True, timeout=20).stdout.split()
-        return sorted(subprocess.run(["xdotool", "getwindowname", i], env=self.env,
-                                     capture_output=True, text=True, timeout=20).stdout.rstrip("\n")
-                      for i in ids)
+        return sorted(title for _, title in self.shown_windows())
 
     def selection(self, name="PRIMARY", timeout=5):
         """Text of an X selection as UTF-8, or None when nobody owns it. A text field
@@ -234,29 +383,45 @@ class LauncherRun:
             target = d.intern_atom("GALVORANCE_TEST_SELECTION")
             requestor.convert_selection(atom, d.intern_atom("UTF8_STRING"), target, X.CurrentTime)
             d.flush()
-            deadline = time.monotonic() + timeout
-            while time.monotonic() < deadline:
+
+            def answer():
                 while d.pending_events():
                     event = d.next_event()
                     if event.type == X.SelectionNotify:
-                        if event.property == X.NONE:
-                            return None
-                        value = requestor.get_full_property(target, X.AnyPropertyType)
-                        return value.value.decode() if value else ""
-                time.sleep(0.05)
-            self.fail(f"the owner of {name} did not answer")
+                        return [event]
+                return None
+
+            answered = wait_until(answer, timeout)
+            if answered is None:
+                self.fail(f"the owner of {name} did not answer")
+            if answered[0].property == X.NONE:
+                return None
+            value = requestor.get_full_property(target, X.AnyPropertyType)
+            return value.value.decode() if value else ""
         finally:
             d.close()
 
+    _screenshots = set()
+    _screenshots_lock = threading.Lock()
+
     def screenshot(self, name):
+        """Saves the whole display as ARTIFACTS/<name>.png, with a number added when
+        this test run has already used the name; returns the path."""
         os.makedirs(ARTIFACTS, exist_ok=True)
-        path = os.path.join(ARTIFACTS, name + ".png")
+        base = re.sub(r"[^A-Za-z0-9._=-]+", "-", name).strip("-")[:180]
+        with LauncherRun._screenshots_lock:
+            stem, n = base, 1
+            while stem in LauncherRun._screenshots:
+                n += 1
+                stem = f"{base}-{n}"
+            LauncherRun._screenshots.add(stem)
+        path = os.path.join(ARTIFACTS, stem + ".png")
         subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", path],
                        env=self.env, capture_output=True, timeout=20)
         return path
 
     def fail(self, message):
-        shot = self.screenshot(self.test.id())
+        shot = self.screenshot(self.case)
         self.kill()
         self.test.fail(f"{message}; screenshot: {shot}\nstdout:\n{self._tail('stdout.txt')}"
                        f"\nstderr:\n{self._tail('stderr.txt')}")
@@ -278,6 +443,9 @@ class LauncherRun:
 
     def cleanup(self):
         self.kill()
+        if self._x is not None:
+            self._x.close()
+            self._x = None
         for f in (getattr(self, "stdout", None), getattr(self, "stderr", None)):
             if f:
                 f.close()

@@ -2,23 +2,22 @@
 
 import unittest
 
-from launcher import LauncherRun
-from wayland import AccessibilityBus
+from accessibility import AccessibilityBus, module_bus
+from launcher import DEFAULT_PREFERENCES, LauncherRun, preferences_file
 
 bus = None
 
 
 def setUpModule():
     global bus
-    bus = AccessibilityBus().start()
-    unittest.addModuleCleanup(bus.stop)
+    bus = module_bus()
 
 
 class ScreenReader(unittest.TestCase):
     def test_exit_pressed_by_a_screen_reader_ends_the_launcher(self):
         # Nothing but the press arrives: no input event follows that would
         # wake the toolkit to destroy the closed window.
-        stored = "device=0\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
+        stored = preferences_file(fullscreen=0, quality=2)
         for button in ("Exit", "Reset Settings"):
             with self.subTest(button=button):
                 run = LauncherRun(self, preferences=stored)
@@ -29,9 +28,8 @@ class ScreenReader(unittest.TestCase):
                 if button == "Reset Settings":
                     bus.click(run, "Exit")
                 self.assertEqual(run.wait_exit(timeout=10), 0)
-                self.assertEqual(run.preferences(),
-                                 stored if button == "Exit" else
-                                 "device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n")
+                self.assertEqual(run.read("preferences.ini"),
+                                 stored if button == "Exit" else DEFAULT_PREFERENCES)
 
 
 if __name__ == "__main__":

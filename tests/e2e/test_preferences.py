@@ -4,14 +4,12 @@ import os
 import subprocess
 import unittest
 
-from launcher import LauncherRun, test_display, write_stand_in_game
+from launcher import (DEFAULT_PREFERENCES, LauncherRun, command_line, game_options, preferences_file,
+                      test_display, value_lines, write_stand_in_game)
 
-DEFAULTS = b"device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
-SECOND = b"device=1\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
-
-
-def prefs(device, resolution, fullscreen, quality):
-    return f"device={device}\nresolution={resolution}\nfullscreen={fullscreen}\nquality={quality}\n".encode()
+DEFAULTS = DEFAULT_PREFERENCES
+SECOND = preferences_file(1, "1920x1080", 0, 2)
+prefs = preferences_file
 
 
 class Player:
@@ -37,8 +35,7 @@ class TwoMonitors(Player, unittest.TestCase):
     def test_stored_second_monitor_is_shown_and_written_back(self):
         run = self.play(SECOND, [])
         self.assertEqual(run.read("preferences.ini"), SECOND)
-        self.assertEqual(run.log_texts(), ["Device     : 1", "Resolution : 1920x1080",
-                                           "fullscreen : 0", "quality    : 2"])
+        self.assertEqual(run.log_texts(), value_lines(1, "1920x1080", 0, 2))
 
     def test_exit_writes_the_choices_made_by_keyboard(self):
         # (case, stored file, actions: (list, steps) or a button, file after "Exit")
@@ -59,16 +56,19 @@ class TwoMonitors(Player, unittest.TestCase):
                 run = self.play(stored, actions)
                 self.assertEqual(run.read("preferences.ini"), expected)
 
-    def test_close_box_leaves_the_file_as_it_was(self):
-        # A file that any save would rewrite: a comment and CR LF line ends.
-        stored = b"# mine\r\ndevice=1\r\nresolution=1920x1080\r\nfullscreen=0\r\nquality=2\r\n"
-        cases = [("no change", []),
-                 ("after choices", [("Monitor", -1), "Fullscreen", ("Quality", -1)]),
-                 ("after reset", ["Reset Settings"])]
-        for name, actions in cases:
+    def test_close_box_stores_nothing(self):
+        # A file that any save would rewrite: a comment, CR LF line ends, keys out of order.
+        stored = b"; mine\r\nquality=2\r\nresolution=1920x1080\r\ndevice=1\r\nfullscreen=0\r\n"
+        # (case, stored file, actions, file after the close box)
+        cases = [("no file: start-up creates it with the defaults", None, [], DEFAULTS),
+                 ("no change", stored, [], stored),
+                 ("after choices", stored, [("Monitor", -1), "Fullscreen", ("Quality", -1)], stored),
+                 ("after reset", stored, ["Reset Settings"], stored)]
+        for name, before, actions, after in cases:
             with self.subTest(name):
-                run = self.play(stored, actions, finish="close box")
-                self.assertEqual(run.read("preferences.ini"), stored)
+                run = self.play(before, actions, finish="close box")
+                self.assertEqual(run.read("preferences.ini"), after)
+                self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
 
 
 def xrandr(*args, check=True):
@@ -114,7 +114,7 @@ class SecondMonitorOfAnotherSize(Player, unittest.TestCase):
 
 class ReadOnlyPreferences(unittest.TestCase):
     def test_exit_stores_the_choices_in_the_per_user_file(self):
-        stored = b"device=1\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
+        stored = prefs(1, "1920x1080", 1, 1)
         run = LauncherRun(self, preferences=stored)
         # Root ignores file modes; a read-only bind mount in a private mount namespace does not.
         run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
@@ -127,8 +127,7 @@ class ReadOnlyPreferences(unittest.TestCase):
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(run.read("preferences.ini"), stored)
         self.assertEqual(run.read(".galvorance_launcher", run.home), prefs(1, "1920x1080", 1, 2))
-        self.assertEqual(run.log_texts(), [
-            "Device     : 1", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 1",
+        self.assertEqual(run.log_texts(), value_lines(1) + [
             "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
             "Error: Error saving user configuration data."])
 
@@ -161,8 +160,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
         first.choose("Quality", 1)
         first.press("Exit")
         self.assertEqual(first.wait_exit(), 0)
-        self.assertEqual(first.log_texts(), start_log([
-            "Device     : 0", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 1",
+        self.assertEqual(first.log_texts(), start_log(value_lines() + [
             "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
             "Error: Error saving user configuration data."]))
         self.assertEqual(first.read(".galvorance_launcher", first.home), prefs(0, "1920x1080", 1, 2))
@@ -173,15 +171,11 @@ class ReadOnlyGameFolder(unittest.TestCase):
         second.wait_for_file(os.path.join(first.root, "game-args.txt"), "the game's start")
         self.assertEqual(second.wait_exit(), 0)
         with open(os.path.join(first.root, "game-args.txt")) as f:
-            self.assertEqual(f.read().splitlines()[1:],
-                             ["-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height",
-                              "1080", "-screen-quality", "High", "-monitor", "1"])
-        self.assertEqual(second.log_texts(), start_log([
-            "Device     : 0", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 2",
+            self.assertEqual(f.read().splitlines()[1:], game_options(quality="High"))
+        self.assertEqual(second.log_texts(), start_log(value_lines(quality=2) + [
             "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
             "Error: Error saving user configuration data.",
-            "CMD: ./Galvorance.x86_64 -screen-fullscreen 1 -screen-width 1920 "
-            "-screen-height 1080 -screen-quality High -monitor 1"]))
+            command_line(options=game_options(quality="High"))]))
         self.assertEqual(first.read(".galvorance_launcher", first.home), prefs(0, "1920x1080", 1, 2))
         self.assertFalse(os.path.exists(first.path("preferences.ini")))
 

@@ -13,15 +13,11 @@ import os
 import random
 import re
 import threading
-import time
 import unittest
 
-import Xlib.error
-from Xlib import X, Xatom, display as xdisplay
+from launcher import ARTIFACTS, TITLE, LauncherRun, preferences_file, wait_until
 
-from launcher import ARTIFACTS, TITLE, LauncherRun
-
-VALID = b"device=0\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
+VALID = preferences_file(fullscreen=0, quality=2)
 DEFAULT_VALUES = ("0", "1920x1080", "0", "1")  # what a file with none of the keys gives
 STORED_VALUES = ("0", "1920x1080", "0", "2")   # what VALID gives
 
@@ -46,8 +42,7 @@ KEYS = ["device", "resolution", "fullscreen", "quality"]
 
 
 def prefs(device="0", resolution="1920x1080", fullscreen="0", quality="2"):
-    return (f"device={device}\nresolution={resolution}\n"
-            f"fullscreen={fullscreen}\nquality={quality}\n").encode()
+    return preferences_file(device, resolution, fullscreen, quality)
 
 
 def shown_for(key, text):
@@ -185,40 +180,6 @@ def generated_cases(seed=20261231):
     return cases
 
 
-def shown_windows(d, pid):
-    """(id, title) of every viewable top-level window of the process. With no window
-    manager these are children of the root; windows that other launchers destroy
-    meanwhile are passed over."""
-    net_wm_pid = d.intern_atom("_NET_WM_PID")
-    net_wm_name = d.intern_atom("_NET_WM_NAME")
-    utf8 = d.intern_atom("UTF8_STRING")
-    found = []
-    for window in d.screen().root.query_tree().children:
-        try:
-            owner = window.get_full_property(net_wm_pid, Xatom.CARDINAL)
-            if not owner or owner.value[0] != pid or window.get_attributes().map_state != X.IsViewable:
-                continue
-            name = window.get_full_property(net_wm_name, utf8)
-            found.append((window.id, name.value.decode("utf-8", "replace") if name else ""))
-        except Xlib.error.XError:
-            continue
-    return found
-
-
-def wait_window(run, d, timeout):
-    """Like LauncherRun.wait_window, but sure to find this process's window among several."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if run.proc.poll() is not None:
-            run.fail(f"the launcher ended with status {run.proc.returncode} before showing its window")
-        for window, title in shown_windows(d, run.proc.pid):
-            if title == TITLE:
-                run.window = window
-                return window
-        time.sleep(0.05)
-    run.fail(f"the launcher's window did not appear; windows of the process: {shown_windows(d, run.proc.pid)}")
-
-
 def press_exit(run):
     """Presses "Exit" from the keyboard as LauncherRun.press does, in one go: focusing
     the window puts the focus on the monitor list, and the chain wraps back to "Exit"."""
@@ -244,13 +205,12 @@ class Robustness(unittest.TestCase):
 
     def exercise(self, name, data, expected):
         """Runs one case; returns what went wrong, or None."""
-        run = LauncherRun(self, preferences=data).start()
-        d = xdisplay.Display(run.display)
+        run = LauncherRun(self, preferences=data, case=f"{self.id()} {name}").start()
         try:
             try:
-                window = wait_window(run, d, timeout=30)
+                window = run.wait_window(timeout=30)
                 # A dialog would be a second window of the process.
-                shown = shown_windows(d, run.proc.pid)
+                shown = run.shown_windows()
                 if shown != [(window, TITLE)]:
                     return f"windows of the process: {shown}"
                 # The keyboard follows the display's one input focus, so the runs
@@ -258,10 +218,8 @@ class Robustness(unittest.TestCase):
                 # grabs the keyboard) until its window is gone.
                 with self.keyboard:
                     press_exit(run)
-                    deadline = time.monotonic() + 30
-                    while shown_windows(d, run.proc.pid) and run.proc.poll() is None \
-                            and time.monotonic() < deadline:
-                        time.sleep(0.01)
+                    wait_until(lambda: not run.shown_windows() or run.proc.poll() is not None,
+                               timeout=30, interval=0.01)
                 status = run.wait_exit(timeout=30)
             except Exception as e:  # a failed wait, or a helper that timed out
                 return str(e) or repr(e)
@@ -279,7 +237,6 @@ class Robustness(unittest.TestCase):
                 return f"stored {values}, expected {expected}"
             return None
         finally:
-            d.close()
             run.cleanup()
 
     def keep(self, name, data):

@@ -4,29 +4,23 @@ import os
 import subprocess
 import unittest
 
-from launcher import ARTIFACTS, LauncherRun, write_stand_in_game
-from wayland import AccessibilityBus
+from accessibility import AccessibilityBus, module_bus
+from launcher import ARTIFACTS, GAME, LauncherRun, game_options, preferences_file, write_stand_in_game
 
 MONITOR = "1920x1080"
-GAME_ARGS = ["./Galvorance.x86_64", "-screen-fullscreen", "1", "-screen-width", "1920",
-             "-screen-height", "1080", "-screen-quality", "Medium", "-monitor", "1"]
+GAME_ARGS = [GAME] + game_options()
 
 bus = None
 
 
 def setUpModule():
     global bus
-    bus = AccessibilityBus().start()
-    unittest.addModuleCleanup(bus.stop)
-
-
-def preferences(resolution):
-    return f"device=0\nresolution={resolution}\nfullscreen=1\nquality=1\n"
+    bus = module_bus()
 
 
 class ScaledDesktop(unittest.TestCase):
     def scaled_run(self, scale, stored=MONITOR):
-        run = LauncherRun(self, preferences=preferences(stored), env={"STAND_IN_SECONDS": "1"})
+        run = LauncherRun(self, preferences=preferences_file(resolution=stored), env={"STAND_IN_SECONDS": "1"})
         for name in ("GDK_SCALE", "GDK_DPI_SCALE", "WAYLAND_DISPLAY", "GDK_BACKEND"):
             run.env.pop(name, None)
         if scale != 1:
@@ -51,7 +45,7 @@ class ScaledDesktop(unittest.TestCase):
                     self.assertEqual(run.wait_exit(), 0, run.errors())
                     run.wait_for_file(run.path("game-args.txt"), "the game's start")
                     self.assertEqual(run.read("game-args.txt").decode().splitlines(), GAME_ARGS)
-                    self.assertEqual(run.preferences(), preferences(MONITOR))
+                    self.assertEqual(run.read("preferences.ini"), preferences_file(resolution=MONITOR))
 
     def test_window_at_200_percent_is_the_same_layout_twice_as_large(self):
         sizes, layouts = {}, {}

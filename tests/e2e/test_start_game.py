@@ -2,18 +2,16 @@ import os
 import shutil
 import signal
 import subprocess
-import time
 import unittest
 
-from launcher import LauncherRun, write_stand_in_game
+from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, command_line, game_options,
+                      wait_until, write_stand_in_game)
 
-EXAMPLE_ARGS = ["./Galvorance.x86_64", "-screen-fullscreen", "1", "-screen-width", "1920",
-                "-screen-height", "1080", "-screen-quality", "Medium", "-monitor", "1"]
-OPTIONS = EXAMPLE_ARGS[1:]
-OPTIONS_TEXT = ("-screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
-                "-screen-quality Medium -monitor 1")
-EXAMPLE_CMD = "CMD: ./Galvorance.x86_64 " + OPTIONS_TEXT
-DEFAULTS = "device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
+OPTIONS = game_options()
+EXAMPLE_ARGS = [GAME] + OPTIONS
+OPTIONS_TEXT = " ".join(OPTIONS)
+EXAMPLE_CMD = command_line()
+DEFAULTS = DEFAULT_PREFERENCES.decode()
 
 # Run before the recording stand-in's own lines: the stand-in notes its pid
 # (one line per game started) and keeps the preferences file as it finds it
@@ -29,12 +27,30 @@ def read_lines(path):
         return f.read().splitlines()
 
 
-def running(pid):
+def process_status(pid):
+    """(state, parent pid, process group) of a process, or None once it is gone."""
     try:
         with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
+            state, ppid, pgrp = f.read().rsplit(")", 1)[1].split()[:3]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    return state, int(ppid), int(pgrp)
+
+
+def running(pid):
+    status = process_status(pid)
+    return status is not None and status[0] != "Z"
+
+
+def group_members(pgid):
+    """The live processes of a process group, with their parents: {pid: parent pid}."""
+    members = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            status = process_status(int(entry))
+            if status and status[0] != "Z" and status[2] == pgid:
+                members[int(entry)] = status[1]
+    return members
 
 
 class StartGame(unittest.TestCase):
@@ -141,9 +157,22 @@ class StartGame(unittest.TestCase):
         self.assertEqual(run.wait_exit(), 0)
 
         run.wait_for_file(run.path("game-args.txt"), "the game's start")
-        # A second game would have been started before the launcher ended;
-        # give its shell the time to note itself.
-        time.sleep(1)
+        # Every game was forked before the launcher ended and stays in its process
+        # group; each notes its pid first thing. Wait until every member of the
+        # group is a noted game or runs under one: then all games are counted.
+        def all_noted():
+            noted = set(self.game_pids(run.cwd))
+            members = group_members(run.proc.pid)
+
+            def under_a_game(pid):
+                while pid not in noted and pid in members:
+                    pid = members[pid]
+                return pid in noted
+
+            return all(under_a_game(pid) for pid in members)
+
+        self.assertTrue(wait_until(all_noted),
+                        f"processes that are no noted game: {group_members(run.proc.pid)}")
         self.assertEqual(len(self.game_pids(run.cwd)), 1)
         self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")], [EXAMPLE_CMD])
 
@@ -158,9 +187,7 @@ class StartGame(unittest.TestCase):
         # Lines still buffered when the child was forked must not come twice.
         self.assertEqual(len(texts), len(set(texts)), texts)
         failure = ("execvp(" + ", ".join(EXAMPLE_ARGS) + ") failed with error 2!")
-        deadline = time.monotonic() + 20
-        while failure not in run.errors().splitlines() and time.monotonic() < deadline:
-            time.sleep(0.05)
+        wait_until(lambda: failure in run.errors().splitlines())
         self.assertIn(failure, run.errors().splitlines())
 
     def test_an_empty_path_still_starts_the_game(self):

@@ -2,7 +2,7 @@ import os
 import re
 import unittest
 
-from launcher import TITLE, LauncherRun
+from launcher import DEFAULT_PREFERENCES, TITLE, LauncherRun, preferences_file, value_lines
 
 SNAP_COMMAND = "snap connect galvorance-overglinted:joystick"
 SNAP_LINE = "SNAP detected, Set executable directory to: "
@@ -10,12 +10,11 @@ USER_DATA_LINE = "SNAP_USER_DATA detected, Change working directory to: "
 ERROR_BOX = "Galvorance-launcher Error"
 STAMP = re.compile(r"^\d\d:\d\d:\d\d: ")
 
-DEFAULTS = b"device=0\nresolution=1920x1080\nfullscreen=1\nquality=1\n"
-CREATED_LOG = ["Preferences file not found, creating a new one.",
-               "Device     : 0", "Resolution : 1920x1080", "fullscreen : 1", "quality    : 1"]
+DEFAULTS = DEFAULT_PREFERENCES
+CREATED_LOG = ["Preferences file not found, creating a new one."] + value_lines()
 # Stored in the snap user-data directory, so a load from there shows in the log.
-STORED = b"device=0\nresolution=1920x1080\nfullscreen=0\nquality=2\n"
-STORED_LOG = ["Device     : 0", "Resolution : 1920x1080", "fullscreen : 0", "quality    : 2"]
+STORED = preferences_file(fullscreen=0, quality=2)
+STORED_LOG = value_lines(fullscreen=0, quality=2)
 
 
 def split_output(lines):
@@ -109,26 +108,51 @@ class SnapVariables(unittest.TestCase):
                 self.assertEqual(run.read("preferences.ini"), DEFAULTS)
 
 
-class CloseBox(unittest.TestCase):
-    def test_window_appears_and_close_box_ends_with_status_zero(self):
+class WindowGeometry(unittest.TestCase):
+    def test_the_window_keeps_its_size_and_the_place_centring_gave_it(self):
+        # What a window manager is told and a player sees: the window cannot be
+        # resized (minimum = maximum = its size), offers no minimise or maximise,
+        # stays above other windows, and its top-left corner is where centring
+        # the 520x520 window it was created as put it, before it was fitted.
+        from Xlib import X
+        from Xlib import display as xdisplay
+
         run = LauncherRun(self).start()
         run.wait_window()
+        d = xdisplay.Display(run.display)
+        try:
+            screen = d.screen()
+            window = d.create_resource_object("window", run.window)
+            geometry = window.get_geometry()
+            corner = screen.root.translate_coords(window, 0, 0)
+            hints = window.get_wm_normal_hints()
+            motif = window.get_full_property(d.intern_atom("_MOTIF_WM_HINTS"), X.AnyPropertyType)
+            state = window.get_full_property(d.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+            states = [d.get_atom_name(a) for a in state.value] if state else []
+            size = (geometry.width, geometry.height)
+            monitor = (screen.width_in_pixels, screen.height_in_pixels)
+        finally:
+            d.close()
+
+        self.assertTrue(hints.flags & 0x10 and hints.flags & 0x20, "no minimum and maximum size")
+        self.assertEqual((hints.min_width, hints.min_height), size)
+        self.assertEqual((hints.max_width, hints.max_height), size)
+        self.assertEqual((corner.x, corner.y), ((monitor[0] - 520) // 2, (monitor[1] - 520) // 2))
+
+        # _MOTIF_WM_HINTS: flags, functions, decorations (the window manager's buttons).
+        self.assertIsNotNone(motif, "the window tells the window manager nothing of its decorations")
+        # The "all" bit would turn each list into the ones left out.
+        flags, functions, decorations = list(motif.value)[:3]
+        self.assertEqual(flags & 0x3, 0x3)
+        every, move, resize, minimise, maximise, close = 0x1, 0x4, 0x2, 0x8, 0x10, 0x20
+        self.assertEqual(functions & (every | move | resize | minimise | maximise | close), move | close)
+        every, border, title, menu, minimise_box, maximise_box = 0x1, 0x2, 0x8, 0x10, 0x20, 0x40
+        self.assertEqual(decorations & (every | border | title | menu | minimise_box | maximise_box),
+                         border | title | menu)
+        self.assertIn("_NET_WM_STATE_ABOVE", states)
+
         run.close_box()
         self.assertEqual(run.wait_exit(), 0)
-
-    def test_close_box_leaves_preferences_as_they_were(self):
-        # Contents that any save would rewrite: a comment, CR LF, keys out of order.
-        cases = [("missing, so created with the defaults", None, DEFAULTS),
-                 ("stored", b"; mine\r\nquality=2\r\ndevice=0\r\nfullscreen=0\r\n",
-                  b"; mine\r\nquality=2\r\ndevice=0\r\nfullscreen=0\r\n")]
-        for name, stored, expected in cases:
-            with self.subTest(name):
-                run = LauncherRun(self, preferences=stored).start()
-                run.wait_window()
-                run.close_box()
-                self.assertEqual(run.wait_exit(), 0)
-                self.assertEqual(run.read("preferences.ini"), expected)
-                self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
 
 
 class WindowIcon(unittest.TestCase):

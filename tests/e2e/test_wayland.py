@@ -1,11 +1,10 @@
 """The launcher in a Wayland session: with XWayland beside it, and on Wayland alone."""
 
-import os
-import subprocess
 import unittest
 
-from launcher import LauncherRun, TITLE, write_stand_in_game
-from wayland import AccessibilityBus, Weston
+from accessibility import AccessibilityBus, module_bus
+from launcher import GAME, TITLE, LauncherRun, command_line, game_options, shown_windows, write_stand_in_game
+from wayland import Weston
 
 # Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
 WIDTH, HEIGHT = 1600, 900
@@ -24,8 +23,7 @@ def setUpModule():
     global bus
     if not Weston.installed():
         raise unittest.SkipTest("weston is not installed (scripts/install-deps installs it)")
-    bus = AccessibilityBus().start()
-    unittest.addModuleCleanup(bus.stop)
+    bus = module_bus()
 
 
 def desktop(scale):
@@ -36,11 +34,6 @@ def desktop(scale):
         unittest.addModuleCleanup(weston.stop)
         desktops[scale] = weston.start()
     return desktops[scale]
-
-
-def game_options(width, height):
-    return ["-screen-fullscreen", "1", "-screen-width", str(width), "-screen-height", str(height),
-            "-screen-quality", "Medium", "-monitor", "1"]
 
 
 class WaylandSession(unittest.TestCase):
@@ -59,11 +52,7 @@ class WaylandSession(unittest.TestCase):
 
     def x11_windows(self, weston, run):
         """The launcher's shown windows with its title on XWayland's display."""
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(run.proc.pid),
-                                 "--name", "^" + TITLE + "$"],
-                                env=dict(os.environ, DISPLAY=weston.x_display),
-                                capture_output=True, text=True, timeout=20)
-        return result.stdout.split()
+        return [w for w, title in shown_windows(weston.x_display, run.proc.pid) if title == TITLE]
 
     def test_start_game_in_a_wayland_session(self):
         # name, output scale, XWayland's DISPLAY given, player's own variables,
@@ -86,11 +75,10 @@ class WaylandSession(unittest.TestCase):
 
                 bus.click(run, "Start Game")
                 self.assertEqual(run.wait_exit(), 0, run.errors())
-                self.assertIn(f"CMD: ./Galvorance.x86_64 {' '.join(game_options(width, height))}",
-                              run.log_texts())
+                options = game_options(width=width, height=height)
+                self.assertIn(command_line(GAME, options), run.log_texts())
                 run.wait_for_file(run.path("game-args.txt"), "the game's start")
-                self.assertEqual(run.read("game-args.txt").decode().splitlines(),
-                                 ["./Galvorance.x86_64"] + game_options(width, height))
+                self.assertEqual(run.read("game-args.txt").decode().splitlines(), [GAME] + options)
                 self.assertIn(f"resolution={size}\n", run.preferences())
 
                 # The game gets the player's environment: the backend is chosen
