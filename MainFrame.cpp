@@ -344,6 +344,9 @@ void MainFrame::ShowAddress(const wxString& url)
     sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
     dialog.SetSizerAndFit(sizer);
     dialog.Centre();
+    // Selected, so that a copy takes the whole address at once.
+    address->SetFocus();
+    address->SelectAll();
     dialog.ShowModal();
 }
 
