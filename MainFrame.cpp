@@ -322,8 +322,8 @@ void MainFrame::OnLink(wxHyperlinkEvent& event)
     if ( wxLaunchDefaultBrowser(url) )
         return;
 
+    // The toolkit has logged the failure with the address.
     SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
-    wxLogError("No web browser could be started for %s", url);
     ShowAddress(url);
 }
 

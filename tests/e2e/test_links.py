@@ -108,7 +108,8 @@ class Links(unittest.TestCase):
         run.focused = "Discord"
         run.press("Exit")
         self.assertEqual(run.wait_exit(), 0)
-        self.assertIn("Error: No web browser could be started for " + url, run.log_texts())
+        self.assertTrue([t for t in run.log_texts() if t.startswith("Error: ") and f'"{url}"' in t],
+                        run.log_texts())
         self.assertIn("device=", run.preferences())
 
 
