@@ -1,6 +1,8 @@
 #include "MainFrame.h"
 
+#if !defined(__WINDOWS__) && !defined(__APPLE__)
 #include <sys/utsname.h>
+#endif
 
 #include <iostream>
 #include <memory>
@@ -11,7 +13,9 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/hyperlink.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -130,7 +134,8 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
     return link;
 }
 
-void StartGame(const wxArrayString& arguments)
+// False when the system could not create the game's process.
+bool StartGame(const wxArrayString& arguments)
 {
     std::vector<const wchar_t*> argv;
     for ( const wxString& argument : arguments )
@@ -139,7 +144,7 @@ void StartGame(const wxArrayString& arguments)
 
     // Lines still buffered would otherwise follow the game's own output.
     std::cout.flush();
-    wxExecute(argv.data(), wxEXEC_ASYNC);
+    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0;
 }
 
 } // anonymous namespace
@@ -149,6 +154,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_BUTTON_RESET, MainFrame::OnButtonReset)
     EVT_BUTTON(ID_BUTTON_EXIT, MainFrame::OnButtonExit)
     EVT_CHOICE(ID_CHOICE_DEVICE, MainFrame::OnChooseDevice)
+    EVT_HYPERLINK(wxID_ANY, MainFrame::OnLink)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame()
@@ -251,9 +257,6 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
 {
     m_buttonPlay->Disable();
     SaveSettings();
-    // Destruction is deferred to the next idle time, so the controls are
-    // still there to be read below.
-    CloseAndWakeUp();
 
     GameChoices choices;
     choices.resolution = m_choiceResolution->GetStringSelection();
@@ -261,17 +264,48 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     choices.device = m_choiceDevice->GetSelection();
     choices.fullscreen = m_checkFullscreen->GetValue();
 
+    const wxOperatingSystemId family = OperatingSystemFamily();
     GameCommand command;
-    if ( !BuildGameCommand(OperatingSystemFamily(), m_executableDir, choices,
-                           command) )
+    if ( !BuildGameCommand(family, m_executableDir, choices, command) )
     {
+        CloseAndWakeUp();
         // A window waiting for deletion is refused as a parent.
         wxMessageBox("This operating system is not compatible with the game!");
         return;
     }
 
+    // The system only tells the game's process that it cannot run the file,
+    // so look before starting it; the player can then put the game in place
+    // and press again.
+    const wxString problem = WhyGameCannotStart(family, command.game);
+    if ( !problem.empty() )
+    {
+        ReportGameNotStarted(wxString::Format(
+            "The game cannot be started: %s %s.", command.game, problem));
+        return;
+    }
+
     wxLogMessage("CMD: %s", command.text);
-    StartGame(command.arguments);
+    if ( !StartGame(command.arguments) )
+    {
+        ReportGameNotStarted(wxString::Format(
+            "The game cannot be started: the system could not create a "
+            "process for %s.", command.game));
+        return;
+    }
+    // Closed only once the game runs, so that a failed start leaves a window
+    // to report it in. Destruction waits for the next idle time anyway.
+    CloseAndWakeUp();
+}
+
+void MainFrame::ReportGameNotStarted(const wxString& text)
+{
+    wxLogError("%s", text);
+    wxMessageBox(text, "Start Game", wxOK | wxICON_ERROR | wxCENTRE, this);
+    m_buttonPlay->Enable();
+    // Disabling it took the keyboard focus away; a player at the keyboard
+    // presses it again once the game is in place.
+    m_buttonPlay->SetFocus();
 }
 
 void MainFrame::OnButtonReset(wxCommandEvent& WXUNUSED(event))
@@ -300,6 +334,44 @@ void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
     LoadResolutions();
     if ( !chosen.empty() )
         m_choiceResolution->SetStringSelection(chosen);
+}
+
+void MainFrame::OnLink(wxHyperlinkEvent& event)
+{
+    // The page opens in a window of its own, which this one would otherwise
+    // keep covering. Dropped first, so that the page's window, which maps
+    // later, ends up above.
+    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTAY_ON_TOP);
+    const wxString url = event.GetURL();
+    if ( wxLaunchDefaultBrowser(url) )
+        return;
+
+    // The toolkit has logged the failure with the address.
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+    ShowAddress(url);
+}
+
+// The address in a read-only field, so that the player can copy it into a
+// browser of their own.
+void MainFrame::ShowAddress(const wxString& url)
+{
+    wxDialog dialog(this, wxID_ANY, "Open the page");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(&dialog, wxID_ANY,
+                   "No web browser could be started. The page's address:"),
+               0, wxALL, 10);
+    auto* address = new wxTextCtrl(&dialog, wxID_ANY, url, wxDefaultPosition,
+                                   wxDefaultSize, wxTE_READONLY);
+    address->SetInitialSize(
+        address->GetSizeFromTextSize(address->GetTextExtent(url)));
+    sizer->Add(address, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
+    dialog.SetSizerAndFit(sizer);
+    dialog.Centre();
+    // Selected, so that a copy takes the whole address at once.
+    address->SetFocus();
+    address->SelectAll();
+    dialog.ShowModal();
 }
 
 void MainFrame::LoadSettings()
@@ -401,15 +473,40 @@ void MainFrame::LoadResolutions()
 
 wxOperatingSystemId OperatingSystemFamily()
 {
+#if defined(__WINDOWS__)
+    return wxOS_WINDOWS_NT;
+#elif defined(__APPLE__)
+    return wxOS_MAC_OSX_DARWIN;
+#else
     // Asked of the kernel directly: the toolkit's own query starts child
     // processes found through PATH, which is slow and can fail.
     static const wxOperatingSystemId family = [] {
         utsname name;
         if ( uname(&name) != 0 )
             return wxOS_UNKNOWN;
-        return wxPlatformInfo::GetOperatingSystemId(wxString(name.sysname));
+        return KernelFamily(wxString(name.sysname));
     }();
     return family;
+#endif
+}
+
+wxOperatingSystemId KernelFamily(const wxString& kernel)
+{
+    // The toolkit's own table knows no "Darwin".
+    static const struct
+    {
+        const char* name;
+        wxOperatingSystemId family;
+    } kernels[] = {
+        {"Linux", wxOS_UNIX_LINUX},
+        {"Darwin", wxOS_MAC_OSX_DARWIN},
+    };
+    for ( const auto& known : kernels )
+    {
+        if ( kernel.IsSameAs(known.name, false) )
+            return known.family;
+    }
+    return wxOS_UNKNOWN;
 }
 
 wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale)
@@ -436,17 +533,20 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
     switch ( family )
     {
         case wxOS_MAC_OSX_DARWIN:
+            command.game = "./Galvorance.app";
             program.Add("open");
-            program.Add("./Galvorance.app");
+            program.Add(command.game);
             program.Add("--args");
             break;
         case wxOS_WINDOWS_9X:
         case wxOS_WINDOWS_NT:
-            program.Add("Galvorance.exe");
+            command.game = "Galvorance.exe";
+            program.Add(command.game);
             break;
         case wxOS_UNIX_LINUX:
-            program.Add(gameDir.empty() ? wxString("./Galvorance.x86_64")
-                                        : gameDir + "/Galvorance.x86_64");
+            command.game = gameDir.empty() ? wxString("./Galvorance.x86_64")
+                                           : gameDir + "/Galvorance.x86_64";
+            program.Add(command.game);
             break;
         default:
             return false;
@@ -475,4 +575,18 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
           wxCmdLineParser::ConvertStringToArgs(options, wxCMD_LINE_SPLIT_UNIX) )
         command.arguments.Add(option);
     return true;
+}
+
+wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
+{
+    // Symbolic links are followed, as the system does when it starts the game.
+    if ( !wxFileName::Exists(game, wxFILE_EXISTS_ANY & ~wxFILE_EXISTS_SYMLINK) )
+        return "was not found";
+    if ( family == wxOS_MAC_OSX_DARWIN )
+        return wxFileName::DirExists(game) ? "" : "is not an application bundle";
+    if ( !wxFileName::FileExists(game) )
+        return "is not a file";
+    if ( family == wxOS_UNIX_LINUX && !wxFileName::IsFileExecutable(game) )
+        return "is not executable";
+    return wxEmptyString;
 }

@@ -10,6 +10,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxHyperlinkEvent;
 
 enum
 {
@@ -31,6 +32,7 @@ public:
     void OnButtonReset(wxCommandEvent& event);
     void OnButtonExit(wxCommandEvent& event);
     void OnChooseDevice(wxCommandEvent& event);
+    void OnLink(wxHyperlinkEvent& event);
 
     void LoadSettings();
     void SaveSettings();
@@ -42,6 +44,8 @@ public:
 
 private:
     void CloseAndWakeUp();
+    void ReportGameNotStarted(const wxString& text);
+    void ShowAddress(const wxString& url);
 
     wxChoice* m_choiceDevice = nullptr;
     wxChoice* m_choiceResolution = nullptr;
@@ -55,6 +59,10 @@ private:
 // The operating-system family this process runs on, found once per run.
 wxOperatingSystemId OperatingSystemFamily();
 
+// The family of a kernel name as uname(2) reports it; wxOS_UNKNOWN for a
+// kernel the game has no build for.
+wxOperatingSystemId KernelFamily(const wxString& kernel);
+
 // Distinct "WIDTHxHEIGHT" texts of the given modes, in first-seen order.
 // The toolkit measures modes in logical pixels; scale turns them into the
 // device pixels the game is started with.
@@ -66,6 +74,7 @@ struct GameCommand
 {
     wxString text;
     wxArrayString arguments;
+    wxString game; // the game's own file, which must be there to start it
 };
 
 struct GameChoices
@@ -78,5 +87,9 @@ struct GameChoices
 
 bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
                       const GameChoices& choices, GameCommand& command);
+
+// Why the game file of a command cannot be started ("was not found", "is not
+// executable", ...), or an empty text when it can.
+wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
 
 #endif // GALVORANCE_MAINFRAME_H

@@ -1,16 +1,40 @@
 #include "support.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/platinfo.h>
 
 #include "MainFrame.h"
 
 using Strings = std::vector<std::string>;
+
+namespace
+{
+
+// While set, the toolkit's fork fails as it does when the system has no room
+// for another process.
+bool g_forkFails = false;
+
+} // anonymous namespace
+
+extern "C" pid_t fork()
+{
+    if ( g_forkFails )
+    {
+        errno = EAGAIN;
+        return -1;
+    }
+    static const auto next = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "fork"));
+    return next();
+}
 
 namespace
 {
@@ -183,4 +207,176 @@ TEST_F(LauncherTest, StartGameStartsTheGameWithTheControlsChoices)
               game + "\n-screen-fullscreen\n0\n-screen-width\n-screen-height\n"
                      "-screen-quality\nLow\n-monitor\n0\n");
     EXPECT_EQ(ReadFile(gameDir + "/cwd.txt"), m_dir + "\n");
+}
+
+TEST(GameCommandTest, KernelNamesGiveTheirFamily)
+{
+    const struct
+    {
+        const char* kernel;
+        wxOperatingSystemId family;
+    } cases[] = {
+        {"Linux", wxOS_UNIX_LINUX},
+        {"Darwin", wxOS_MAC_OSX_DARWIN},
+        {"darwin", wxOS_MAC_OSX_DARWIN},
+        // Kernels the game has no build for get the "not compatible" message.
+        {"FreeBSD", wxOS_UNKNOWN},
+        {"SunOS", wxOS_UNKNOWN},
+        {"GNU", wxOS_UNKNOWN},
+        {"Linux2", wxOS_UNKNOWN},
+        {"", wxOS_UNKNOWN},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.kernel);
+        EXPECT_EQ(KernelFamily(c.kernel), c.family);
+        GameCommand command;
+        EXPECT_EQ(BuildGameCommand(KernelFamily(c.kernel), "", Choices(true, "1920x1080", 1, 0),
+                                   command),
+                  c.family != wxOS_UNKNOWN);
+    }
+}
+
+TEST_F(LauncherTest, TheGameFileIsCheckedAsTheSystemWouldRunIt)
+{
+    WriteFile(WorkPath("game"), "#!/bin/sh\n");
+    ASSERT_EQ(chmod(WorkPath("game").c_str(), 0755), 0);
+    WriteFile(WorkPath("plain"), "#!/bin/sh\n");
+    ASSERT_EQ(chmod(WorkPath("plain").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(WorkPath("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("game", WorkPath("link").c_str()), 0);
+    ASSERT_EQ(symlink("gone", WorkPath("dangling").c_str()), 0);
+
+    const struct
+    {
+        wxOperatingSystemId family;
+        const char* game;
+        const char* problem;
+    } cases[] = {
+        {wxOS_UNIX_LINUX, "./game", ""},
+        {wxOS_UNIX_LINUX, "link", ""},
+        {wxOS_UNIX_LINUX, "./missing", "was not found"},
+        {wxOS_UNIX_LINUX, "dangling", "was not found"},
+        {wxOS_UNIX_LINUX, "./plain", "is not executable"},
+        {wxOS_UNIX_LINUX, "./folder", "is not a file"},
+        {wxOS_UNIX_LINUX, "./folder/", "is not a file"},
+        {wxOS_MAC_OSX_DARWIN, "./folder", ""},
+        {wxOS_MAC_OSX_DARWIN, "./game", "is not an application bundle"},
+        {wxOS_MAC_OSX_DARWIN, "./missing", "was not found"},
+        {wxOS_WINDOWS_NT, "plain", ""},
+        {wxOS_WINDOWS_NT, "folder", "is not a file"},
+        {wxOS_WINDOWS_NT, "missing", "was not found"},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.game);
+        EXPECT_EQ(WhyGameCannotStart(c.family, c.game).utf8_string(), c.problem);
+    }
+}
+
+namespace
+{
+
+// Answers every modal dialog at once, as if its OK was pressed, and notes
+// what message boxes said and which window they belonged to.
+class MessageRecorder : public wxModalDialogHook
+{
+public:
+    MessageRecorder() { Register(); }
+
+    Strings messages;
+    std::vector<wxWindow*> parents;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        messages.push_back(box ? box->GetMessage().utf8_string() : "not a message box");
+        parents.push_back(dialog->GetParent());
+        return wxID_OK;
+    }
+    void Exit(wxDialog* WXUNUSED(dialog)) override {}
+};
+
+Strings CommandLines(const Strings& log)
+{
+    Strings commands;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(commands),
+                 [](const std::string& line) { return line.rfind("CMD: ", 0) == 0; });
+    return commands;
+}
+
+const char* const StandInGame = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > args.tmp\n"
+                                "mv args.tmp args.txt\n";
+
+} // anonymous namespace
+
+// A game that cannot start is reported on the window, which stays usable:
+// once the game is in place, the same window starts it.
+TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
+{
+    const std::string game = WorkPath("Galvorance.x86_64");
+    const struct
+    {
+        const char* name;
+        void (*prepare)(const std::string& game);
+        const char* text;
+        bool started; // the process was asked for, so the command is logged
+    } cases[] = {
+        {"missing", [](const std::string&) {},
+         "The game cannot be started: ./Galvorance.x86_64 was not found.", false},
+        {"a directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
+         "The game cannot be started: ./Galvorance.x86_64 is not a file.", false},
+        {"without its run bit",
+         [](const std::string& path) { WriteFile(path, StandInGame); },
+         "The game cannot be started: ./Galvorance.x86_64 is not executable.", false},
+        {"no process for it", [](const std::string& path) {
+             WriteFile(path, StandInGame);
+             ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+             g_forkFails = true;
+         },
+         "The game cannot be started: the system could not create a process for "
+         "./Galvorance.x86_64.", true},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        rmdir(game.c_str());
+        c.prepare(game);
+        MainFrame* frame = NewFrame();
+        frame->Show();
+        FrameControls controls(frame);
+
+        MessageRecorder recorder;
+        ClickButton(controls.play);
+        g_forkFails = false;
+
+        EXPECT_EQ(recorder.messages, Strings({c.text}));
+        EXPECT_EQ(recorder.parents, std::vector<wxWindow*>({frame}));
+        EXPECT_TRUE(controls.play->IsEnabled());
+        EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+        EXPECT_FALSE(FileExists(WorkPath("args.txt")));
+        const Strings log = LogLines();
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Error: ") + c.text), 1)
+            << ::testing::PrintToString(log);
+        EXPECT_EQ(CommandLines(log).size(), c.started ? 1u : 0u);
+
+        rmdir(game.c_str());
+        WriteFile(game, StandInGame);
+        ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+        ClearLog();
+        ClickButton(controls.play);
+
+        EXPECT_EQ(recorder.messages.size(), 1u);
+        EXPECT_FALSE(controls.play->IsEnabled());
+        EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+        const Strings started = LogLines();
+        EXPECT_EQ(CommandLines(started).size(), 1u) << ::testing::PrintToString(started);
+        for ( int i = 0; i < 200 && !FileExists(WorkPath("args.txt")); ++i )
+            usleep(50 * 1000);
+        EXPECT_EQ(ReadFile(WorkPath("args.txt")).substr(0, 20), "./Galvorance.x86_64\n");
+        unlink(WorkPath("args.txt").c_str());
+        unlink(game.c_str());
+    }
 }

@@ -237,6 +237,12 @@ class LauncherRun:
             self.test.fail(f"{what} did not happen\nstdout:\n{self._tail('stdout.txt')}"
                            f"\nstderr:\n{self._tail('stderr.txt')}")
 
+    def wait_for(self, condition, what, timeout=20):
+        """Waits until condition() holds; fails the test with a screenshot, saying
+        what did not happen, when it does not."""
+        if not wait_until(condition, timeout):
+            self.fail(f"{what} did not happen")
+
     def wait_exit(self, timeout=20):
         try:
             return self.proc.wait(timeout)

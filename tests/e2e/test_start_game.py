@@ -4,6 +4,8 @@ import signal
 import subprocess
 import unittest
 
+from Xlib import display as xdisplay
+
 from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, command_line, game_options,
                       wait_until, write_stand_in_game)
 
@@ -25,6 +27,15 @@ echo $$ >> "$(dirname "$0")/game-pids.txt"
 def read_lines(path):
     with open(path) as f:
         return f.read().splitlines()
+
+
+def transient_for(run, window):
+    """The window a dialog belongs to, as the X server knows it."""
+    d = xdisplay.Display(run.display)
+    try:
+        return d.create_resource_object("window", window).get_wm_transient_for().id
+    finally:
+        d.close()
 
 
 def process_status(pid):
@@ -176,19 +187,48 @@ class StartGame(unittest.TestCase):
         self.assertEqual(len(self.game_pids(run.cwd)), 1)
         self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")], [EXAMPLE_CMD])
 
-    def test_without_a_game_the_launcher_still_ends_normally(self):
-        run = LauncherRun(self)
-        self.launch(run).wait_window()
-        run.press("Start Game")
-        self.assertEqual(run.wait_exit(), 0)
+    def test_a_game_that_cannot_start_is_reported_and_the_launcher_stays(self):
+        def without_run_bit(path):
+            write_stand_in_game(os.path.dirname(path), prelude=PRELUDE)
+            os.chmod(path, 0o644)
 
-        texts = run.log_texts()
-        self.assertIn(EXAMPLE_CMD, texts)
-        # Lines still buffered when the child was forked must not come twice.
-        self.assertEqual(len(texts), len(set(texts)), texts)
-        failure = ("execvp(" + ", ".join(EXAMPLE_ARGS) + ") failed with error 2!")
-        wait_until(lambda: failure in run.errors().splitlines())
-        self.assertIn(failure, run.errors().splitlines())
+        cases = [("missing", lambda path: None, "was not found"),
+                 ("without its run bit", without_run_bit, "is not executable"),
+                 ("a directory", os.mkdir, "is not a file")]
+        for name, prepare, reason in cases:
+            with self.subTest(game=name):
+                run = LauncherRun(self)
+                game = run.path("Galvorance.x86_64")
+                prepare(game)
+                launcher = self.launch(run).wait_window()
+                run.press("Start Game")
+                message = run.wait_window(title="Start Game")
+                run.window = launcher
+                self.assertEqual(transient_for(run, message), launcher)
+                run.xdotool("windowfocus", "--sync", message)
+                run.key("Return")
+                run.wait_for(lambda: "Start Game" not in run.visible_windows(),
+                             "the message going away")
+                self.assertIsNone(run.proc.poll(), "the launcher ended")
+                self.assertIn(run.window, [w for w, _ in run.shown_windows()])
+                self.assertFalse(os.path.exists(run.path("game-pids.txt")), "a game was started")
+
+                # Put in place, the game starts from the same launcher; the
+                # button has the keyboard focus back.
+                if os.path.isdir(game):
+                    os.rmdir(game)
+                write_stand_in_game(run.cwd, prelude=PRELUDE)
+                run.xdotool("windowfocus", "--sync", run.window)
+                run.key("space")
+                self.assertEqual(run.wait_exit(), 0)
+
+                run.wait_for_file(run.path("game-args.txt"), "the game's start")
+                self.assertEqual(read_lines(run.path("game-args.txt")), EXAMPLE_ARGS)
+                self.assertEqual(len(self.game_pids(run.cwd)), 1)
+                texts = run.log_texts()
+                self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 "
+                              + reason + ".", texts)
+                self.assertEqual([t for t in texts if t.startswith("CMD: ")], [EXAMPLE_CMD])
 
     def test_an_empty_path_still_starts_the_game(self):
         run = LauncherRun(self, env={"PATH": ""})

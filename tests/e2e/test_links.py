@@ -1,0 +1,197 @@
+import os
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from Xlib import X, display as xdisplay
+
+from launcher import LauncherRun, shown_windows, wait_until
+
+BROWSER_TITLE = "Stand-in browser"
+
+# Opens one small window for the address it is given, as a browser opens a
+# page, and notes the address; it ends with its X connection.
+STAND_IN_BROWSER = f"""#!/usr/bin/python3
+import os, sys, time
+from Xlib import X, Xatom, display
+d = display.Display()
+w = d.screen().root.create_window(100, 100, 400, 300, 0, X.CopyFromParent,
+                                  background_pixel=d.screen().white_pixel)
+w.set_wm_name({BROWSER_TITLE!r})
+w.change_property(d.intern_atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [os.getpid()])
+w.map()
+d.sync()
+here = os.path.dirname(sys.argv[0])
+with open(os.path.join(here, "browser-pid.txt"), "w") as f:
+    f.write(str(os.getpid()))
+with open(os.path.join(here, "opened.txt"), "w") as f:
+    f.write(" ".join(sys.argv[1:]))
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline:
+    while d.pending_events():
+        d.next_event()
+    time.sleep(0.1)
+"""
+
+
+def isolate_desktop(run, tools=None):
+    """Leaves the launcher only the page openers a test gives it: a PATH with
+    nothing but tools (a directory), and no desktop's list of web handlers.
+    The toolkit asks GIO's handlers first, then xdg-open on PATH."""
+    bin_dir = tools or os.path.join(run.root, "bin")
+    os.makedirs(bin_dir, exist_ok=True)
+    share = os.path.join(run.root, "share")
+    os.makedirs(share)
+    # The MIME database alone, which GTK needs for its icons.
+    os.symlink("/usr/share/mime", os.path.join(share, "mime"))
+    for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                 "KDE_FULL_SESSION", "DBUS_SESSION_BUS_ADDRESS", "BROWSER"):
+        run.env.pop(name, None)
+    run.env.update({"PATH": bin_dir, "XDG_DATA_DIRS": share,
+                    "XDG_DATA_HOME": os.path.join(run.home, ".local", "share"),
+                    "XDG_CONFIG_HOME": os.path.join(run.home, ".config"),
+                    "XDG_CONFIG_DIRS": os.path.join(run.root, "etc")})
+    return bin_dir
+
+
+def start_launcher(test, run):
+    """Starts the launcher with its isolated PATH; the driving tools keep the
+    test's own. What the launcher starts is killed at cleanup."""
+    path = os.environ["PATH"]
+    run.start()
+    run.env["PATH"] = path
+    test.addCleanup(kill_group, run.proc.pid)
+    return run.wait_window()
+
+
+def kill_group(pgid):
+    try:
+        os.killpg(pgid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def browser_window(run, tools):
+    """The stand-in browser's window, once it has one."""
+    try:
+        with open(os.path.join(tools, "browser-pid.txt")) as f:
+            pid = int(f.read())
+    except (FileNotFoundError, ValueError):
+        return None
+    return next((window for window, _ in shown_windows(run.display, pid)), None)
+
+
+class Links(unittest.TestCase):
+    def test_without_a_browser_the_address_is_shown_to_copy(self):
+        run = LauncherRun(self)
+        isolate_desktop(run)
+        launcher = start_launcher(self, run)
+        run.goto("Discord")
+        run.key("space")
+
+        message = run.wait_window(title="Open the page")
+        run.window = launcher
+        # The field takes the focus and selects the address; typing into it
+        # changes nothing, so the selection is still the whole address.
+        run.xdotool("windowfocus", "--sync", message)
+        run.key("x", "BackSpace")
+        url = run.selection()
+        self.assertTrue(url and url.startswith("https://"), url)
+
+        run.key("Return")
+        run.wait_for(lambda: "Open the page" not in run.visible_windows(),
+                     "the message going away")
+        # Still usable: the focus is back on the link, and Exit ends the run.
+        run.focus()
+        run.focused = "Discord"
+        run.press("Exit")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertTrue([t for t in run.log_texts() if t.startswith("Error: ") and f'"{url}"' in t],
+                        run.log_texts())
+        self.assertIn("device=", run.preferences())
+
+
+class WindowManager:
+    """An X server of its own with openbox managing it."""
+
+    def __init__(self, test):
+        self.root = tempfile.mkdtemp(prefix="galvorance-wm.")
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      "1280x800x24", "-nolisten", "tcp"],
+                                     pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop, self.xvfb)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            test.fail("Xvfb did not start")
+        self.display = ":" + number
+        env = dict(os.environ, DISPLAY=self.display, HOME=self.root)
+        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop, self.wm)
+        self.x = xdisplay.Display(self.display)
+        test.addCleanup(self.x.close)
+        if not wait_until(lambda: self.wm.poll() is not None
+                          or self.root_property("_NET_SUPPORTING_WM_CHECK") is not None):
+            test.fail("openbox did not start")
+        if self.wm.poll() is not None:
+            test.fail(f"openbox ended with status {self.wm.returncode}")
+
+    @staticmethod
+    def stop(proc):
+        proc.kill()
+        proc.wait()
+
+    def root_property(self, name):
+        value = self.x.screen().root.get_full_property(self.x.intern_atom(name), X.AnyPropertyType)
+        return value.value if value else None
+
+    def stacking(self):
+        """Managed windows, bottom to top."""
+        return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
+
+    def state(self, window):
+        value = self.x.create_resource_object("window", window).get_full_property(
+            self.x.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+        return [self.x.get_atom_name(a) for a in (value.value if value else [])]
+
+
+class LinksUnderAWindowManager(unittest.TestCase):
+    def test_the_opened_page_is_above_the_launcher(self):
+        wm = WindowManager(self)
+        run = LauncherRun(self, display=wm.display)
+        tools = isolate_desktop(run)
+        opener = os.path.join(tools, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(STAND_IN_BROWSER)
+        os.chmod(opener, 0o755)
+        launcher = start_launcher(self, run)
+        run.wait_for(lambda: launcher in wm.stacking(), "openbox managing the launcher")
+        self.assertIn("_NET_WM_STATE_ABOVE", wm.state(launcher))
+
+        run.goto("Website")
+        run.key("space")
+        run.wait_for(lambda: browser_window(run, tools) in wm.stacking(), "the page's window")
+        browser = browser_window(run, tools)
+
+        def above(upper, lower):
+            order = wm.stacking()
+            return upper in order and lower in order and order.index(upper) > order.index(lower)
+
+        run.wait_for(lambda: above(browser, launcher), "the page above the launcher")
+        self.assertNotIn("_NET_WM_STATE_ABOVE", wm.state(launcher))
+        with open(os.path.join(tools, "opened.txt")) as f:
+            self.assertTrue(f.read().startswith("https://"))
+
+        # A click brings the launcher back to the front; it is still running.
+        run.xdotool("mousemove", "--window", launcher, 40, 40, "click", "1")
+        run.wait_for(lambda: above(launcher, browser), "the launcher back in front")
+        self.assertIsNone(run.proc.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
