@@ -24,6 +24,7 @@ class MainFrame : public wxFrame
 {
 public:
     MainFrame();
+    ~MainFrame() override;
 
     void Initialize();
 
@@ -31,11 +32,15 @@ public:
     void OnButtonReset(wxCommandEvent& event);
     void OnButtonExit(wxCommandEvent& event);
     void OnChooseDevice(wxCommandEvent& event);
+    // Refills the monitor list when monitors come or go, keeping the chosen
+    // monitor and size where they still exist.
+    void OnMonitorsChanged();
 
     void LoadSettings();
     void SaveSettings();
     void ResetSettings();
 
+    void LoadMonitors();
     void LoadResolutions();
 
     wxString m_executableDir;
@@ -48,6 +53,7 @@ private:
     wxCheckBox* m_checkFullscreen = nullptr;
     wxChoice* m_choiceQuality = nullptr;
     wxButton* m_buttonPlay = nullptr;
+    unsigned long m_monitorsChangedHandler = 0;
 
     wxDECLARE_EVENT_TABLE();
 };
