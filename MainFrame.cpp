@@ -28,7 +28,7 @@
 
 // Last: the X headers define macros (None, Status, Bool) that clash with
 // names in the toolkit's headers.
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -382,22 +382,35 @@ void MainFrame::CloseAndWakeUp()
 
 void MainFrame::OnMonitorsChanged()
 {
+    // Refilling a list takes the keyboard focus away from it; the toolkit
+    // does not always know where the focus is, GTK does.
+    GtkWindow* const window = GTK_WINDOW(GetHandle());
+    GtkWidget* const focused = gtk_window_get_focus(window);
+    if ( focused )
+        g_object_ref(focused);
+
     const int device = m_choiceDevice->GetSelection();
     const wxString chosen = m_choiceResolution->GetStringSelection();
     LoadMonitors();
     // Before the stored choices are loaded there is nothing to keep.
-    if ( device == wxNOT_FOUND )
-        return;
-    if ( m_choiceDevice->IsEmpty() )
-    {
+    if ( device != wxNOT_FOUND && m_choiceDevice->IsEmpty() )
         m_choiceResolution->Clear();
-        return;
+    else if ( device != wxNOT_FOUND )
+    {
+        m_choiceDevice->SetSelection(
+            EntryOrDefault(device, m_choiceDevice->GetCount(), DefaultDevice));
+        LoadResolutions();
+        if ( !chosen.empty() )
+            m_choiceResolution->SetStringSelection(chosen);
     }
-    m_choiceDevice->SetSelection(
-        EntryOrDefault(device, m_choiceDevice->GetCount(), DefaultDevice));
-    LoadResolutions();
-    if ( !chosen.empty() )
-        m_choiceResolution->SetStringSelection(chosen);
+
+    if ( focused )
+    {
+        if ( gtk_window_get_focus(window) != focused &&
+             gtk_widget_get_toplevel(focused) == GTK_WIDGET(window) )
+            gtk_widget_grab_focus(focused);
+        g_object_unref(focused);
+    }
 }
 
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
