@@ -157,7 +157,7 @@ wxArrayVideoModes OutputModes(unsigned index, const wxRect& geometry)
     int event = 0, error = 0, major = 0, minor = 0;
     if ( !XRRQueryExtension(xdisplay, &event, &error) ||
          !XRRQueryVersion(xdisplay, &major, &minor) ||
-         (major == 1 && minor < 3) )
+         major < 1 || (major == 1 && minor < 3) )
         return modes;
 
     // An output or CRTC gone since GDK last looked answers with an X error,
@@ -326,8 +326,6 @@ void MainFrame::Initialize()
     Centre(wxBOTH);
     SetSizerAndFit(mainSizer, true);
 
-    // Connected after the toolkit's own display handler, which LoadMonitors
-    // brought in: that one forgets the old monitors first.
     if ( GdkScreen* screen = gdk_screen_get_default() )
         m_monitorsChangedHandler = g_signal_connect(
             screen, "monitors-changed", G_CALLBACK(MonitorsChanged), this);
@@ -391,6 +389,8 @@ void MainFrame::OnMonitorsChanged()
 
     const int device = m_choiceDevice->GetSelection();
     const wxString chosen = m_choiceResolution->GetStringSelection();
+    // The toolkit keeps what it has learnt of the displays until told.
+    wxDisplay::InvalidateCache();
     LoadMonitors();
     // Before the stored choices are loaded there is nothing to keep.
     if ( device != wxNOT_FOUND && m_choiceDevice->IsEmpty() )
