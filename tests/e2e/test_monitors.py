@@ -165,6 +165,8 @@ class WithoutRandr(Lists, unittest.TestCase):
     def test_the_toolkit_gives_the_monitor_size(self):
         server = Xvfb("-extension", "RANDR").start()
         self.addCleanup(server.stop)
+        self.assertNotEqual(subprocess.run(["xrandr", "--display", server.display],
+                                           capture_output=True, timeout=20).returncode, 0)
         run = self.launch(prefs(0, "1920x1080"), display=server.display)
         self.wait_lists(run, (["Monitor 1"], "Monitor 1"), (["1600x900"], "1600x900"))
         self.assertEqual(self.start_game(run), game_args(1600, 900, 1))
