@@ -30,6 +30,12 @@
 #include "left_png.h"
 #include "links.h"
 
+// Last: the X headers define macros (None, Status, Bool) that clash with
+// names in the toolkit's headers.
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/extensions/Xrandr.h>
+
 namespace
 {
 
@@ -134,6 +140,98 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
     return link;
 }
 
+// The GDK monitor behind the toolkit's display index: the monitor of the same
+// index when its geometry agrees, else the first one of that geometry.
+GdkMonitor* MonitorAt(GdkDisplay* display, unsigned index, const wxRect& geometry)
+{
+    const auto at = [&geometry](GdkMonitor* monitor) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        return wxRect(area.x, area.y, area.width, area.height) == geometry;
+    };
+    const int count = gdk_display_get_n_monitors(display);
+    if ( static_cast<int>(index) < count )
+    {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, static_cast<int>(index));
+        if ( monitor && at(monitor) )
+            return monitor;
+    }
+    for ( int i = 0; i < count; ++i )
+    {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if ( monitor && at(monitor) )
+            return monitor;
+    }
+    return nullptr;
+}
+
+// The modes of the RandR output behind a monitor, in the output's own order
+// (the preferred mode first) and in device pixels, as the player sees them:
+// a monitor turned a quarter offers each mode with width and height swapped.
+// Empty where RandR cannot answer: no X11 display, no RandR 1.3, no output
+// behind the monitor, or an output without modes.
+wxArrayVideoModes OutputModes(unsigned index, const wxRect& geometry)
+{
+    wxArrayVideoModes modes;
+    GdkDisplay* display = gdk_display_get_default();
+    if ( !display || !GDK_IS_X11_DISPLAY(display) )
+        return modes;
+    GdkMonitor* monitor = MonitorAt(display, index, geometry);
+    const RROutput output = monitor ? gdk_x11_monitor_get_output(monitor) : None;
+    if ( output == None )
+        return modes;
+
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if ( !XRRQueryExtension(xdisplay, &event, &error) ||
+         !XRRQueryVersion(xdisplay, &major, &minor) ||
+         major < 1 || (major == 1 && minor < 3) )
+        return modes;
+
+    // An output or CRTC gone since GDK last looked answers with an X error,
+    // which would otherwise end the program.
+    gdk_x11_display_error_trap_push(display);
+    // The current state only: probing the outputs again can take long.
+    XRRScreenResources* screen =
+        XRRGetScreenResourcesCurrent(xdisplay, DefaultRootWindow(xdisplay));
+    XRROutputInfo* info = screen ? XRRGetOutputInfo(xdisplay, screen, output)
+                                 : nullptr;
+    bool quarterTurn = false;
+    if ( info && info->crtc != None )
+    {
+        if ( XRRCrtcInfo* crtc = XRRGetCrtcInfo(xdisplay, screen, info->crtc) )
+        {
+            quarterTurn = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+            XRRFreeCrtcInfo(crtc);
+        }
+    }
+    for ( int i = 0; info && i < info->nmode; ++i )
+    {
+        for ( int j = 0; j < screen->nmode; ++j )
+        {
+            const XRRModeInfo& mode = screen->modes[j];
+            if ( mode.id != info->modes[i] )
+                continue;
+            const int width = static_cast<int>(mode.width);
+            const int height = static_cast<int>(mode.height);
+            modes.Add(quarterTurn ? wxVideoMode(height, width)
+                                  : wxVideoMode(width, height));
+            break;
+        }
+    }
+    if ( info )
+        XRRFreeOutputInfo(info);
+    if ( screen )
+        XRRFreeScreenResources(screen);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return modes;
+}
+
+void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer frame)
+{
+    static_cast<MainFrame*>(frame)->OnMonitorsChanged();
+}
+
 // False when the system could not create the game's process.
 bool StartGame(const wxArrayString& arguments)
 {
@@ -166,6 +264,13 @@ MainFrame::MainFrame()
 {
 }
 
+MainFrame::~MainFrame()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    if ( screen && m_monitorsChangedHandler != 0 )
+        g_signal_handler_disconnect(screen, m_monitorsChangedHandler);
+}
+
 void MainFrame::Initialize()
 {
     const wxOperatingSystemId family = OperatingSystemFamily();
@@ -193,8 +298,7 @@ void MainFrame::Initialize()
 
     m_choiceDevice = new wxChoice(this, ID_CHOICE_DEVICE, wxDefaultPosition,
                                   wxSize(200, -1));
-    for ( unsigned i = 0; i < wxDisplay::GetCount(); ++i )
-        m_choiceDevice->Append(wxString::Format("Monitor %d", i + 1));
+    LoadMonitors();
     AddOption(grid, this, "Monitor:", m_choiceDevice);
 
     m_choiceResolution = new wxChoice(this, wxID_ANY, wxDefaultPosition,
@@ -251,6 +355,10 @@ void MainFrame::Initialize()
 
     Centre(wxBOTH);
     SetSizerAndFit(mainSizer, true);
+
+    if ( GdkScreen* screen = gdk_screen_get_default() )
+        m_monitorsChangedHandler = g_signal_connect(
+            screen, "monitors-changed", G_CALLBACK(MonitorsChanged), this);
 }
 
 void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
@@ -326,6 +434,41 @@ void MainFrame::CloseAndWakeUp()
     // events bring one: a press that arrives some other way, such as from a
     // screen reader, would leave the window on screen.
     wxWakeUpIdle();
+}
+
+void MainFrame::OnMonitorsChanged()
+{
+    // Refilling a list takes the keyboard focus away from it; the toolkit
+    // does not always know where the focus is, GTK does.
+    GtkWindow* const window = GTK_WINDOW(GetHandle());
+    GtkWidget* const focused = gtk_window_get_focus(window);
+    if ( focused )
+        g_object_ref(focused);
+
+    const int device = m_choiceDevice->GetSelection();
+    const wxString chosen = m_choiceResolution->GetStringSelection();
+    // The toolkit keeps what it has learnt of the displays until told.
+    wxDisplay::InvalidateCache();
+    LoadMonitors();
+    // Before the stored choices are loaded there is nothing to keep.
+    if ( device != wxNOT_FOUND && m_choiceDevice->IsEmpty() )
+        m_choiceResolution->Clear();
+    else if ( device != wxNOT_FOUND )
+    {
+        m_choiceDevice->SetSelection(
+            EntryOrDefault(device, m_choiceDevice->GetCount(), DefaultDevice));
+        LoadResolutions();
+        if ( !chosen.empty() )
+            m_choiceResolution->SetStringSelection(chosen);
+    }
+
+    if ( focused )
+    {
+        if ( gtk_window_get_focus(window) != focused &&
+             gtk_widget_get_toplevel(focused) == GTK_WIDGET(window) )
+            gtk_widget_grab_focus(focused);
+        g_object_unref(focused);
+    }
 }
 
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
@@ -437,6 +580,13 @@ void MainFrame::ResetSettings()
     m_checkFullscreen->SetValue(true);
 }
 
+void MainFrame::LoadMonitors()
+{
+    m_choiceDevice->Clear();
+    for ( unsigned i = 0; i < wxDisplay::GetCount(); ++i )
+        m_choiceDevice->Append(wxString::Format("Monitor %d", i + 1));
+}
+
 void MainFrame::LoadResolutions()
 {
     m_choiceResolution->Clear();
@@ -445,8 +595,8 @@ void MainFrame::LoadResolutions()
     if ( count == 0 )
         return;
 
-    // The monitor list is filled once; a monitor unplugged since then would
-    // name a display that no longer exists.
+    // The monitor list follows the displays once GDK has told of a change;
+    // until then an entry may name a display that no longer exists.
     const int selected = m_choiceDevice->GetSelection();
     const unsigned index =
         selected >= 0 && static_cast<unsigned>(selected) < count
@@ -454,16 +604,22 @@ void MainFrame::LoadResolutions()
             : 0;
 
     const wxDisplay display(index);
-    wxArrayVideoModes modes = display.GetModes(wxDefaultVideoMode);
+    const wxRect geometry = display.GetGeometry();
+    // The toolkit reports only the current size, in logical pixels; RandR
+    // knows every mode of the monitor, in device pixels.
+    wxArrayVideoModes modes = OutputModes(index, geometry);
+    double scale = 1.0;
+    if ( modes.empty() )
+    {
+        modes = display.GetModes(wxDefaultVideoMode);
+        scale = display.GetScaleFactor();
+    }
     // Some backends list no mode at all; the monitor's current size is then
     // the one mode it certainly offers.
     if ( modes.empty() )
-    {
-        const wxRect geometry = display.GetGeometry();
         modes.Add(wxVideoMode(geometry.width, geometry.height));
-    }
 
-    const wxArrayString texts = ResolutionTexts(modes, display.GetScaleFactor());
+    const wxArrayString texts = ResolutionTexts(modes, scale);
     if ( texts.empty() )
         return;
 

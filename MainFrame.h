@@ -25,6 +25,7 @@ class MainFrame : public wxFrame
 {
 public:
     MainFrame();
+    ~MainFrame() override;
 
     void Initialize();
 
@@ -33,11 +34,15 @@ public:
     void OnButtonExit(wxCommandEvent& event);
     void OnChooseDevice(wxCommandEvent& event);
     void OnLink(wxHyperlinkEvent& event);
+    // Refills the monitor list when monitors come or go, keeping the chosen
+    // monitor and size where they still exist.
+    void OnMonitorsChanged();
 
     void LoadSettings();
     void SaveSettings();
     void ResetSettings();
 
+    void LoadMonitors();
     void LoadResolutions();
 
     wxString m_executableDir;
@@ -52,6 +57,7 @@ private:
     wxCheckBox* m_checkFullscreen = nullptr;
     wxChoice* m_choiceQuality = nullptr;
     wxButton* m_buttonPlay = nullptr;
+    unsigned long m_monitorsChangedHandler = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,10 @@
 #include "support.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
 #include <wx/choice.h>
 #include <wx/display.h>
 
@@ -40,6 +45,59 @@ struct RestoreSecondMonitor
                            [] { return SecondMonitorIs(1920, 1080); }));
     }
 };
+
+// A mode that only the second monitor offers, named after its size as the
+// server's own modes are; it is taken away again at the end of the test.
+const char* const OwnMode = "1152x648";
+
+struct SecondMonitorsOwnMode
+{
+    SecondMonitorsOwnMode()
+    {
+        // Left over by an earlier run, the mode is already there.
+        (void)std::system("xrandr --newmode 1152x648 59.91 1152 1200 1320 1488 "
+                          "648 649 652 671 -hsync +vsync 2>/dev/null");
+        EXPECT_TRUE(Xrandr("--addmode DUMMY1 1152x648", [] { return true; }));
+    }
+    ~SecondMonitorsOwnMode()
+    {
+        EXPECT_TRUE(Xrandr("--delmode DUMMY1 1152x648", [] { return true; }));
+        EXPECT_TRUE(Xrandr("--rmmode 1152x648", [] { return true; }));
+    }
+};
+
+// The distinct sizes an output offers, in the order xrandr lists them.
+Strings XrandrSizes(const std::string& output)
+{
+    Strings sizes;
+    FILE* pipe = popen("xrandr", "r");
+    if ( !pipe )
+        return sizes;
+    bool inside = false;
+    char buffer[512];
+    while ( std::fgets(buffer, sizeof buffer, pipe) )
+    {
+        const std::string line = buffer;
+        if ( line[0] != ' ' )
+        {
+            inside = line.rfind(output + " connected", 0) == 0;
+            continue;
+        }
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        if ( inside && std::find(sizes.begin(), sizes.end(), name) == sizes.end() )
+            sizes.push_back(name);
+    }
+    pclose(pipe);
+    return sizes;
+}
+
+Strings Without(Strings sizes, const std::string& size)
+{
+    sizes.erase(std::remove(sizes.begin(), sizes.end(), size), sizes.end());
+    return sizes;
+}
 
 } // anonymous namespace
 
@@ -87,51 +145,100 @@ TEST_F(LauncherTest, LoadResolutionsListsTheMonitorSizeAndSelectsIt)
     }
 }
 
-TEST_F(LauncherTest, ChoosingAMonitorRebuildsTheResolutionListTwoMonitors)
+TEST_F(LauncherTest, EachMonitorOffersItsOwnModesTwoMonitors)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
+    SecondMonitorsOwnMode own;
+    const Strings first = XrandrSizes("DUMMY0");
+    const Strings second = XrandrSizes("DUMMY1");
+    // The server's many modes, the preferred one first; the added one last.
+    ASSERT_GT(first.size(), 10u);
+    ASSERT_EQ(first, Without(second, OwnMode));
+    ASSERT_EQ(second.back(), OwnMode);
+
     MainFrame* frame = NewFrame();
     FrameControls controls(frame);
     controls.device->SetSelection(0);
     frame->LoadResolutions();
+    EXPECT_EQ(controls.Items(controls.resolution), first);
+    EXPECT_EQ(controls.resolution->GetSelection(), 0);
 
-    // Same size on both: the chosen text stays selected.
+    // A size both offer stays chosen.
+    controls.resolution->SetStringSelection("1280x720");
     ChooseEntry(controls.device, 1);
-    EXPECT_EQ(controls.Items(controls.resolution), Strings({"1920x1080"}));
-    EXPECT_EQ(controls.resolution->GetStringSelection(), "1920x1080");
+    EXPECT_EQ(controls.Items(controls.resolution), second);
+    EXPECT_EQ(controls.resolution->GetStringSelection(), "1280x720");
+
+    // The second monitor's own size is not offered by the first, whose first
+    // entry is selected instead.
+    controls.resolution->SetStringSelection(OwnMode);
+    ChooseEntry(controls.device, 0);
+    EXPECT_EQ(controls.Items(controls.resolution), first);
+    EXPECT_EQ(controls.resolution->GetSelection(), 0);
 
     // Nothing chosen: the new monitor's first entry.
     controls.resolution->SetSelection(wxNOT_FOUND);
-    ChooseEntry(controls.device, 0);
-    EXPECT_EQ(controls.resolution->GetSelection(), 0);
-
-    RestoreSecondMonitor restore;
-    ASSERT_TRUE(Xrandr("--output DUMMY1 --mode 1280x1024 --right-of DUMMY0",
-                       [] { return SecondMonitorIs(1280, 1024); }));
-
-    // Another size: the list follows the monitor; the old text is not
-    // offered there, so the first entry is selected.
     ChooseEntry(controls.device, 1);
-    EXPECT_EQ(controls.Items(controls.resolution), Strings({"1280x1024"}));
-    EXPECT_EQ(controls.resolution->GetSelection(), 0);
-    ChooseEntry(controls.device, 0);
-    EXPECT_EQ(controls.Items(controls.resolution), Strings({"1920x1080"}));
     EXPECT_EQ(controls.resolution->GetSelection(), 0);
 }
 
-TEST_F(LauncherTest, AMonitorUnpluggedWhileOpenFallsBackToTheFirstTwoMonitors)
+TEST_F(LauncherTest, TheListsFollowAMonitorSwitchedOffAndOnTwoMonitors)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
-    MainFrame* frame = NewFrame();
-    FrameControls controls(frame);
+    SecondMonitorsOwnMode own;
+    const Strings first = XrandrSizes("DUMMY0");
+
+    // (chosen on the second monitor, chosen once it is gone)
+    const struct
+    {
+        const char* chosen;
+        const char* after;
+    } cases[] = {
+        {"1280x720", "1280x720"},
+        {OwnMode, nullptr}, // the first entry
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.chosen);
+        MainFrame* frame = NewFrame();
+        FrameControls controls(frame);
+        controls.device->SetSelection(1);
+        frame->LoadResolutions();
+        ASSERT_TRUE(controls.resolution->SetStringSelection(c.chosen));
+
+        RestoreSecondMonitor restore;
+        ASSERT_TRUE(Xrandr("--output DUMMY1 --off",
+                           [] { return wxDisplay::GetCount() == 1; }));
+        EXPECT_EQ(controls.Items(controls.device), Strings({"Monitor 1"}));
+        EXPECT_EQ(controls.device->GetSelection(), 0);
+        EXPECT_EQ(controls.Items(controls.resolution), first);
+        if ( c.after )
+            EXPECT_EQ(controls.resolution->GetStringSelection(), c.after);
+        else
+            EXPECT_EQ(controls.resolution->GetSelection(), 0);
+        const wxString shown = controls.resolution->GetStringSelection();
+
+        // Switched on again: it can be chosen, and the first stays chosen.
+        ASSERT_TRUE(Xrandr("--output DUMMY1 --mode 1920x1080 --right-of DUMMY0",
+                           [] { return SecondMonitorIs(1920, 1080); }));
+        EXPECT_EQ(controls.Items(controls.device),
+                  Strings({"Monitor 1", "Monitor 2"}));
+        EXPECT_EQ(controls.device->GetSelection(), 0);
+        EXPECT_EQ(controls.resolution->GetStringSelection(), shown);
+        ChooseEntry(controls.device, 1);
+        EXPECT_EQ(controls.Items(controls.resolution), XrandrSizes("DUMMY1"));
+    }
+}
+
+TEST_F(LauncherTest, MonitorsChangingBeforeTheChoicesAreLoadedSelectNothingTwoMonitors)
+{
+    ASSERT_EQ(wxDisplay::GetCount(), 2u);
+    FrameControls controls(NewFrame());
 
     RestoreSecondMonitor restore;
     ASSERT_TRUE(Xrandr("--output DUMMY1 --off",
                        [] { return wxDisplay::GetCount() == 1; }));
-
-    // The list still offers Monitor 2, which names no display any more.
-    EXPECT_EQ(controls.Items(controls.device), Strings({"Monitor 1", "Monitor 2"}));
-    ChooseEntry(controls.device, 1);
-    EXPECT_EQ(controls.Items(controls.resolution), Strings({"1920x1080"}));
-    EXPECT_EQ(controls.resolution->GetSelection(), 0);
+    EXPECT_EQ(controls.Items(controls.device), Strings({"Monitor 1"}));
+    EXPECT_EQ(controls.device->GetSelection(), wxNOT_FOUND);
+    EXPECT_TRUE(controls.Items(controls.resolution).empty());
 }

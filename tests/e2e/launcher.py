@@ -148,6 +148,71 @@ def write_stand_in_game(directory, name="Galvorance.x86_64", prelude=""):
     return path
 
 
+def xrandr(*args, check=True, display=None):
+    display = display or test_display()
+    subprocess.run(["xrandr", "--display", display, *args],
+                   check=check, capture_output=True, timeout=20)
+    # Until a client probes the outputs again, GTK clients may be told of the old layout.
+    subprocess.run(["xrandr", "--display", display], capture_output=True, timeout=20)
+
+
+def xrandr_sizes(output, display=None):
+    """The distinct mode names of an output, in xrandr's order (the server's own
+    modes are named after their size)."""
+    listing = subprocess.run(["xrandr", "--display", display or test_display()],
+                             check=True, capture_output=True, text=True, timeout=20).stdout
+    sizes, inside = [], False
+    for line in listing.splitlines():
+        if not line.startswith(" "):
+            inside = line.startswith(output + " connected")
+        elif inside and line.split()[0] not in sizes:
+            sizes.append(line.split()[0])
+    return sizes
+
+
+# A size the dummy server's outputs lack (modeline of gtf 1152 648 60).
+OWN_MODE = "1152x648"
+OWN_MODELINE = ["59.91", "1152", "1200", "1320", "1488", "648", "649", "652", "671",
+                "-hsync", "+vsync"]
+
+
+def add_own_mode(test, output):
+    """Gives one output of the shared test server OWN_MODE until the test ends."""
+    # Left over by an earlier run, the mode is already there.
+    xrandr("--newmode", OWN_MODE, *OWN_MODELINE, check=False)
+    test.addCleanup(xrandr, "--rmmode", OWN_MODE, check=False)
+    xrandr("--addmode", output, OWN_MODE)
+    test.addCleanup(xrandr, "--delmode", output, OWN_MODE, check=False)
+
+
+class Xvfb:
+    """A one-monitor X server of a test's own, started with extra arguments."""
+
+    def __init__(self, *args, size="1600x900"):
+        self.args, self.size = args, size
+
+    def start(self, timeout=20):
+        read, write = os.pipe()
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size + "x24",
+                                      "-nolisten", "tcp", *self.args],
+                                     pass_fds=(write,), stdout=self.log, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        return self
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=20)
+        self.log.close()
+
+
 class LauncherRun:
     """One run of the launcher in a fresh working directory."""
 

@@ -1,4 +1,5 @@
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -6,7 +7,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
-from launcher import LauncherRun, shown_windows, wait_until
+from launcher import LauncherRun, Xvfb, shown_windows, wait_until
 
 BROWSER_TITLE = "Stand-in browser"
 
@@ -117,18 +118,10 @@ class WindowManager:
 
     def __init__(self, test):
         self.root = tempfile.mkdtemp(prefix="galvorance-wm.")
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "1280x800x24", "-nolisten", "tcp"],
-                                     pass_fds=[write_end], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        test.addCleanup(self.stop, self.xvfb)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            test.fail("Xvfb did not start")
-        self.display = ":" + number
+        test.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        server = Xvfb(size="1280x800").start()
+        test.addCleanup(server.stop)
+        self.display = server.display
         env = dict(os.environ, DISPLAY=self.display, HOME=self.root)
         self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)

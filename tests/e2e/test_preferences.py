@@ -1,11 +1,11 @@
 """The player's choices on two monitors: loaded at start, changed by keyboard, stored by Exit."""
 
 import os
-import subprocess
 import unittest
 
-from launcher import (DEFAULT_PREFERENCES, LauncherRun, command_line, game_options, preferences_file,
-                      test_display, value_lines, write_stand_in_game)
+from launcher import (DEFAULT_PREFERENCES, OWN_MODE, LauncherRun, add_own_mode, command_line,
+                      game_options, preferences_file, test_display, value_lines,
+                      write_stand_in_game, xrandr_sizes)
 
 DEFAULTS = DEFAULT_PREFERENCES
 SECOND = preferences_file(1, "1920x1080", 0, 2)
@@ -71,40 +71,27 @@ class TwoMonitors(Player, unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
 
 
-def xrandr(*args, check=True):
-    subprocess.run(["xrandr", "--display", test_display(), *args],
-                   check=check, capture_output=True, timeout=20)
-    # Until a client probes the outputs again, GTK clients may be told of the old layout.
-    subprocess.run(["xrandr", "--display", test_display()], capture_output=True, timeout=20)
-
-
-class SecondMonitorOfAnotherSize(Player, unittest.TestCase):
-    """Monitor 2 at 1280x720; the server is shared, so it always goes back to 1920x1080."""
+class SecondMonitorWithAModeOfItsOwn(Player, unittest.TestCase):
+    """Monitor 2 offers a size Monitor 1 lacks; the server is shared, so the mode goes again."""
 
     def setUp(self):
         test_display()  # skips the test when there is none
-        self.addCleanup(xrandr, "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0")
-        try:
-            xrandr("--output", "DUMMY1", "--mode", "1280x720")
-        except subprocess.CalledProcessError:
-            # The mode is not on the output's list yet: add it (modeline of cvt 1280 720).
-            xrandr("--newmode", "1280x720_60.00", "74.50", "1280", "1344", "1472", "1664",
-                   "720", "723", "728", "748", "-hsync", "+vsync", check=False)
-            xrandr("--addmode", "DUMMY1", "1280x720_60.00")
-            xrandr("--output", "DUMMY1", "--mode", "1280x720_60.00")
-        xrandr("--output", "DUMMY1", "--right-of", "DUMMY0")
+        add_own_mode(self, "DUMMY1")
 
     def test_the_resolution_follows_the_monitor(self):
+        own, first = OWN_MODE, xrandr_sizes("DUMMY0")[0]
         # (case, stored file, actions, file after "Exit")
         cases = [
-            ("first to second monitor", DEFAULTS, [("Monitor", 1)], prefs(1, "1280x720", 1, 1)),
-            ("second to first monitor", prefs(1, "1280x720", 0, 2), [("Monitor", -1)],
-             prefs(0, "1920x1080", 0, 2)),
-            ("stored size not offered by the monitor", SECOND, [], prefs(1, "1280x720", 0, 2)),
-            ("there and back", DEFAULTS, [("Monitor", 1), ("Monitor", -1)],
-             prefs(0, "1920x1080", 1, 1)),
-            ("reset from the second monitor", prefs(1, "1280x720", 0, 0), ["Reset Settings"],
-             DEFAULTS),
+            ("its own size on the second monitor", prefs(1, own, 0, 2), [], prefs(1, own, 0, 2)),
+            ("a size both offer, first to second monitor", prefs(0, "1280x720", 1, 1),
+             [("Monitor", 1)], prefs(1, "1280x720", 1, 1)),
+            ("second to first monitor", prefs(1, own, 0, 2), [("Monitor", -1)],
+             prefs(0, first, 0, 2)),
+            ("stored size that only the other monitor offers", prefs(0, own, 1, 1), [],
+             prefs(0, first, 1, 1)),
+            ("there and back", prefs(1, own, 1, 1), [("Monitor", -1), ("Monitor", 1)],
+             prefs(1, first, 1, 1)),
+            ("reset from the second monitor", prefs(1, own, 0, 0), ["Reset Settings"], DEFAULTS),
         ]
         for name, stored, actions, expected in cases:
             with self.subTest(name):

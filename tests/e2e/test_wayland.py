@@ -3,7 +3,8 @@
 import unittest
 
 from accessibility import AccessibilityBus, module_bus
-from launcher import GAME, TITLE, LauncherRun, command_line, game_options, shown_windows, write_stand_in_game
+from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, shown_windows,
+                      write_stand_in_game, xrandr_sizes)
 from wayland import Weston
 
 # Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
@@ -26,14 +27,20 @@ def setUpModule():
     bus = module_bus()
 
 
-def desktop(scale):
-    """One compositor per output scale, shared by the tests of this module."""
-    if scale not in desktops:
+def desktop(scale, transform="normal"):
+    """One compositor per output scale and turn, shared by the tests of this module."""
+    if (scale, transform) not in desktops:
         # Weston takes the output's size in logical pixels.
-        weston = Weston(WIDTH // scale, HEIGHT // scale, scale)
+        weston = Weston(WIDTH // scale, HEIGHT // scale, scale, transform)
         unittest.addModuleCleanup(weston.stop)
-        desktops[scale] = weston.start()
-    return desktops[scale]
+        desktops[scale, transform] = weston.start()
+    return desktops[scale, transform]
+
+
+def xwayland_sizes(weston, turned):
+    """The sizes XWayland's RandR offers, as the player sees them on a turned output."""
+    sizes = xrandr_sizes("XWAYLAND0", display=weston.x_display)
+    return ["x".join(reversed(s.split("x"))) for s in sizes] if turned else sizes
 
 
 class WaylandSession(unittest.TestCase):
@@ -55,23 +62,31 @@ class WaylandSession(unittest.TestCase):
         return [w for w, title in shown_windows(weston.x_display, run.proc.pid) if title == TITLE]
 
     def test_start_game_in_a_wayland_session(self):
-        # name, output scale, XWayland's DISPLAY given, player's own variables,
+        # name, output scale and turn, XWayland's DISPLAY given, player's own variables,
         # window on XWayland expected (None: either), the game's size
         cases = [
-            ("X11 display beside Wayland", 1, True, {}, True, (WIDTH, HEIGHT)),
-            ("Wayland only", 1, False, {}, False, (WIDTH, HEIGHT)),
-            ("Wayland only, desktop at 200 %", 2, False, {}, False, (WIDTH, HEIGHT)),
-            ("the player's own GDK_BACKEND", 1, True, {"GDK_BACKEND": "wayland"}, None, (WIDTH, HEIGHT)),
+            ("X11 display beside Wayland", (1, "normal"), True, {}, True, (WIDTH, HEIGHT)),
+            ("X11 display beside Wayland, output turned a quarter", (1, "rotate-90"), True, {},
+             True, (HEIGHT, WIDTH)),
+            ("Wayland only", (1, "normal"), False, {}, False, (WIDTH, HEIGHT)),
+            ("Wayland only, desktop at 200 %", (2, "normal"), False, {}, False, (WIDTH, HEIGHT)),
+            ("the player's own GDK_BACKEND", (1, "normal"), True, {"GDK_BACKEND": "wayland"}, None,
+             (WIDTH, HEIGHT)),
         ]
-        for name, scale, x11, extra, on_x11, (width, height) in cases:
+        for name, (scale, transform), x11, extra, on_x11, (width, height) in cases:
             with self.subTest(name):
-                weston = desktop(scale)
+                weston = desktop(scale, transform)
                 run = self.session_run(weston, x11, extra).start()
                 view = bus.view(run)
                 size = f"{width}x{height}"
-                self.assertEqual(view["lists"]["Resolution:"], {"selected": size, "entries": [size]})
+                on_xwayland = bool(self.x11_windows(weston, run))
                 if on_x11 is not None:
-                    self.assertEqual(bool(self.x11_windows(weston, run)), on_x11)
+                    self.assertEqual(on_xwayland, on_x11)
+                # On XWayland every mode of the output, the preferred one first; on
+                # Wayland alone the toolkit's one size.
+                entries = xwayland_sizes(weston, transform != "normal") if on_xwayland else [size]
+                self.assertGreater(len(entries), 1 if on_xwayland else 0)
+                self.assertEqual(view["lists"]["Resolution:"], {"selected": size, "entries": entries})
 
                 bus.click(run, "Start Game")
                 self.assertEqual(run.wait_exit(), 0, run.errors())

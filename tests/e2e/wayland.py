@@ -16,10 +16,11 @@ from launcher import stop_group, wait_until
 
 
 class Weston:
-    """A headless Wayland compositor of width x height device pixels, with XWayland."""
+    """A headless Wayland compositor of width x height device pixels, with XWayland;
+    transform is weston's name of the output's turn ("rotate-90")."""
 
-    def __init__(self, width=1920, height=1080, scale=1):
-        self.width, self.height, self.scale = width, height, scale
+    def __init__(self, width=1920, height=1080, scale=1, transform="normal"):
+        self.width, self.height, self.scale, self.transform = width, height, scale, transform
         self.proc = None
         self.runtime_dir = None
 
@@ -31,14 +32,15 @@ class Weston:
         # mkdtemp makes it 0700, as a runtime directory must be.
         self.runtime_dir = tempfile.mkdtemp(prefix="galvorance-wayland.")
         self.log = os.path.join(self.runtime_dir, "weston.log")
-        self.wayland_display = f"galvorance-{os.getpid()}-{self.scale}"
+        self.wayland_display = f"galvorance-{os.getpid()}-{self.scale}-{self.transform}"
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
         env["XDG_RUNTIME_DIR"] = self.runtime_dir
         self.proc = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--xwayland", "--no-config",
              "--idle-time=0", f"--socket={self.wayland_display}", f"--width={self.width}",
-             f"--height={self.height}", f"--scale={self.scale}", f"--log={self.log}"],
+             f"--height={self.height}", f"--scale={self.scale}", f"--transform={self.transform}",
+             f"--log={self.log}"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
             start_new_session=True)
         # XWayland's display is chosen by weston and named in its log; the

@@ -1,0 +1,142 @@
+"""The monitor and resolution lists on two monitors with modes of their own, on monitors
+that come and go while the window is open, and on an X server without RandR."""
+
+import subprocess
+import unittest
+
+from accessibility import AccessibilityBus, module_bus
+from launcher import (GAME, OWN_MODE, LauncherRun, Xvfb, add_own_mode, game_options,
+                      preferences_file, test_display, wait_until, write_stand_in_game, xrandr,
+                      xrandr_sizes)
+
+bus = None
+
+
+def setUpModule():
+    global bus
+    bus = module_bus()
+
+
+def prefs(device, resolution):
+    return preferences_file(device, resolution)
+
+
+def game_args(width, height, monitor):
+    return [GAME] + game_options(width=width, height=height, monitor=monitor)
+
+
+def size_of(text):
+    return text.split("x")
+
+
+class Lists:
+    """A launcher run read over the accessibility bus."""
+
+    def launch(self, stored, display=None):
+        run = LauncherRun(self, preferences=stored, env={"STAND_IN_SECONDS": "1"},
+                          display=display)
+        AccessibilityBus.prepare(run, bus)
+        write_stand_in_game(run.cwd)
+        run.start()
+        run.wait_window()
+        return run
+
+    def wait_lists(self, run, monitors, resolution, timeout=20):
+        """Waits until the monitor list shows monitors (entries, selected) and the
+        resolution list resolution (entries, selected); fails with what it shows."""
+        def shown():
+            lists = bus.view(run)["lists"]
+            return ((lists["Monitor:"]["entries"], lists["Monitor:"]["selected"]),
+                    (lists["Resolution:"]["entries"], lists["Resolution:"]["selected"]))
+
+        wait_until(lambda: shown() == (monitors, resolution), timeout, interval=0.1)
+        self.assertEqual(shown(), (monitors, resolution))
+
+    def start_game(self, run):
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0, run.errors())
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
+        return run.read("game-args.txt").decode().splitlines()
+
+
+class OwnModes(Lists, unittest.TestCase):
+    """Monitor 2 offers a size that Monitor 1 lacks."""
+
+    def setUp(self):
+        test_display()  # skips the test when there is none
+        add_own_mode(self, "DUMMY1")
+        self.first, self.second = xrandr_sizes("DUMMY0"), xrandr_sizes("DUMMY1")
+        # The server's own modes on both, the added one last on the second.
+        self.assertGreater(len(self.first), 10)
+        self.assertEqual(self.second, self.first + [OWN_MODE])
+
+    def test_each_monitor_lists_its_own_modes(self):
+        run = self.launch(prefs(0, "1280x720"))
+        self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 1"), (self.first, "1280x720"))
+        run.choose("Monitor", 1)
+        self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 2"), (self.second, "1280x720"))
+
+    def test_the_game_gets_the_stored_size_where_the_monitor_offers_it(self):
+        first_entry = self.first[0]
+        # (case, stored device and size, the game's width, height and monitor)
+        cases = [
+            ("a size both offer", (0, "1280x720"), (1280, 720, 1)),
+            ("the second monitor's own size", (1, OWN_MODE), (*size_of(OWN_MODE), 2)),
+            ("the other monitor's size: the first entry", (0, OWN_MODE), (*size_of(first_entry), 1)),
+        ]
+        for name, (device, stored), expected in cases:
+            with self.subTest(name):
+                run = self.launch(prefs(device, stored))
+                self.assertEqual(self.start_game(run), game_args(*expected))
+
+
+class MonitorsComingAndGoing(Lists, unittest.TestCase):
+    """The second monitor is switched off and on while the window is open."""
+
+    def setUp(self):
+        test_display()
+        add_own_mode(self, "DUMMY1")
+        # The server is shared: the second monitor is always switched on again.
+        self.addCleanup(xrandr, "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0")
+        self.first = xrandr_sizes("DUMMY0")
+
+    def test_switched_off_the_first_monitor_is_chosen(self):
+        # (stored size on Monitor 2, the size chosen once it is gone)
+        cases = [("1280x720", "1280x720"), (OWN_MODE, self.first[0])]
+        for stored, after in cases:
+            with self.subTest(stored):
+                run = self.launch(prefs(1, stored))
+                self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 2"),
+                                (self.first + [OWN_MODE], stored))
+                xrandr("--output", "DUMMY1", "--off")
+                self.wait_lists(run, (["Monitor 1"], "Monitor 1"), (self.first, after))
+                self.assertEqual(self.start_game(run), game_args(*size_of(after), 1))
+                xrandr("--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0")
+
+    def test_switched_on_it_can_be_chosen(self):
+        xrandr("--output", "DUMMY1", "--off")
+        run = self.launch(prefs(1, OWN_MODE))
+        self.wait_lists(run, (["Monitor 1"], "Monitor 1"), (self.first, self.first[0]))
+        run.focus()
+        run.choose("Resolution", self.first.index("1280x720"))
+        xrandr("--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0")
+        self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 1"), (self.first, "1280x720"))
+        run.choose("Monitor", 1)
+        self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 2"),
+                        (self.first + [OWN_MODE], "1280x720"))
+        self.assertEqual(self.start_game(run), game_args(1280, 720, 2))
+
+
+class WithoutRandr(Lists, unittest.TestCase):
+    def test_the_toolkit_gives_the_monitor_size(self):
+        server = Xvfb("-extension", "RANDR").start()
+        self.addCleanup(server.stop)
+        self.assertNotEqual(subprocess.run(["xrandr", "--display", server.display],
+                                           capture_output=True, timeout=20).returncode, 0)
+        run = self.launch(prefs(0, "1920x1080"), display=server.display)
+        self.wait_lists(run, (["Monitor 1"], "Monitor 1"), (["1600x900"], "1600x900"))
+        self.assertEqual(self.start_game(run), game_args(1600, 900, 1))
+
+
+if __name__ == "__main__":
+    unittest.main()
