@@ -40,13 +40,22 @@ namespace
 {
 
 const wxString PreferencesFile = "preferences.ini";
-const wxString DefaultResolution = "1920x1080";
-const long DefaultDevice = 0;
-const long DefaultQuality = 1;
+
+// The choices of a first start, and what "Reset Settings" puts back.
+GameChoices DefaultChoices()
+{
+    GameChoices choices;
+    choices.device = 0;
+    choices.resolution = "1920x1080";
+    choices.fullscreen = true;
+    choices.quality = 1;
+    return choices;
+}
 
 // The toolkit's config parser asserts on lines it copes with all the same (a
 // key that is empty, a group header given twice); a hand-edited file must not
-// stop the launcher in an assertion dialog while it is read.
+// stop the launcher in an assertion dialog while it is parsed. Only parsing:
+// everything else runs with the toolkit's checks in place.
 class ParserAssertionsOff
 {
 public:
@@ -62,11 +71,19 @@ private:
 
 // The toolkit's config of this application: "~/.galvorance_launcher" over
 // "/etc/galvorance_launcher.conf", or only the per-user file.
-wxFileConfig* NewUserConfig(long style = wxCONFIG_USE_LOCAL_FILE |
-                                         wxCONFIG_USE_GLOBAL_FILE)
+std::unique_ptr<wxFileConfig> NewUserConfig(
+    long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE)
 {
-    return new wxFileConfig("galvorance_launcher", wxEmptyString,
-                            wxEmptyString, wxEmptyString, style, wxConvAuto());
+    const ParserAssertionsOff quiet;
+    return std::make_unique<wxFileConfig>("galvorance_launcher", wxEmptyString,
+                                          wxEmptyString, wxEmptyString, style,
+                                          wxConvAuto());
+}
+
+std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
+{
+    const ParserAssertionsOff quiet;
+    return std::make_unique<wxFileConfig>(stream, wxConvAuto());
 }
 
 bool HoldsChoices(const wxFileConfig& config)
@@ -80,17 +97,13 @@ bool HoldsChoices(const wxFileConfig& config)
 // lines reach "~/.galvorance_launcher" as it is destroyed. keepUserChoices
 // spares choices already saved there, which first-start defaults must not
 // replace.
-void StorePreferences(const wxString& device, const wxString& resolution,
-                      const wxString& fullscreen, const wxString& quality,
-                      bool keepUserChoices = false)
+void StorePreferences(const GameChoices& choices, bool keepUserChoices = false)
 {
-    // The per-user and system-wide files are parsed here.
-    const ParserAssertionsOff quiet;
-    const std::unique_ptr<wxFileConfig> writer(NewUserConfig());
-    writer->Write("device", device);
-    writer->Write("resolution", resolution);
-    writer->Write("fullscreen", fullscreen);
-    writer->Write("quality", quality);
+    const std::unique_ptr<wxFileConfig> writer = NewUserConfig();
+    writer->Write("device", static_cast<long>(choices.device));
+    writer->Write("resolution", choices.resolution);
+    writer->Write("fullscreen", choices.fullscreen ? 1L : 0L);
+    writer->Write("quality", static_cast<long>(choices.quality));
 
     wxFileOutputStream stream(PreferencesFile);
     // Saving into a stream that failed to open trips a toolkit assertion.
@@ -100,13 +113,14 @@ void StorePreferences(const wxString& device, const wxString& resolution,
         return;
     }
     wxLogError("Error saving user configuration data.");
-    if ( keepUserChoices )
-    {
-        const std::unique_ptr<wxFileConfig> user(
-            NewUserConfig(wxCONFIG_USE_LOCAL_FILE));
-        if ( HoldsChoices(*user) )
-            writer->DisableAutoSave();
-    }
+    if ( keepUserChoices && HoldsChoices(*NewUserConfig(wxCONFIG_USE_LOCAL_FILE)) )
+        writer->DisableAutoSave();
+}
+
+// An integer as the preferences file stores it.
+wxString Text(long value)
+{
+    return wxString::Format("%ld", value);
 }
 
 // An index into a list of count entries, or fallback when it names none.
@@ -519,32 +533,33 @@ void MainFrame::ShowAddress(const wxString& url)
 
 void MainFrame::LoadSettings()
 {
+    const GameChoices defaults = DefaultChoices();
     if ( !wxFile::Exists(PreferencesFile) )
     {
         wxLogMessage("Preferences file not found, creating a new one.");
-        StorePreferences("0", DefaultResolution, "1", "1",
-                         /* keepUserChoices */ true);
+        StorePreferences(defaults, /* keepUserChoices */ true);
     }
 
     wxFileInputStream file(PreferencesFile);
-    const ParserAssertionsOff quiet;
     // Where "preferences.ini" cannot be read (a game folder the player may
     // not write to), the saves went to the per-user file. Reading a stream
     // that failed to open would trip a toolkit assertion.
-    const std::unique_ptr<wxFileConfig> config(
-        file.IsOk() ? new wxFileConfig(file, wxConvAuto()) : NewUserConfig());
-    const wxFileConfig& reader = *config;
+    const std::unique_ptr<wxFileConfig> reader =
+        file.IsOk() ? NewStreamConfig(file) : NewUserConfig();
 
-    const wxString resolution = reader.Read("resolution", DefaultResolution);
-    wxLogMessage("Device     : %s", reader.Read("device", "0"));
+    // The log shows the stored texts as they are, a missing key as the text
+    // a first start stores.
+    const wxString resolution = reader->Read("resolution", defaults.resolution);
+    wxLogMessage("Device     : %s", reader->Read("device", Text(defaults.device)));
     wxLogMessage("Resolution : %s", resolution);
-    wxLogMessage("fullscreen : %s", reader.Read("fullscreen", "1"));
-    wxLogMessage("quality    : %s", reader.Read("quality", "1"));
+    wxLogMessage("fullscreen : %s",
+                 reader->Read("fullscreen", Text(defaults.fullscreen ? 1 : 0)));
+    wxLogMessage("quality    : %s", reader->Read("quality", Text(defaults.quality)));
 
     // A monitor unplugged since the last run leaves an index past the list.
     m_choiceDevice->SetSelection(
-        EntryOrDefault(reader.ReadLong("device", DefaultDevice),
-                       m_choiceDevice->GetCount(), DefaultDevice));
+        EntryOrDefault(reader->ReadLong("device", defaults.device),
+                       m_choiceDevice->GetCount(), defaults.device));
     LoadResolutions();
     for ( unsigned i = 0; i < m_choiceResolution->GetCount(); ++i )
     {
@@ -555,29 +570,39 @@ void MainFrame::LoadSettings()
         }
     }
 
-    m_checkFullscreen->SetValue(reader.ReadLong("fullscreen", 0) == 1);
+    // Only a stored 1 checks the box: a file without the key (an empty one)
+    // leaves it unchecked, although the log line above shows the default "1".
+    m_checkFullscreen->SetValue(reader->ReadLong("fullscreen", 0) == 1);
 
     // An unknown preset would otherwise be stored back as -1.
     m_choiceQuality->SetSelection(
-        EntryOrDefault(reader.ReadLong("quality", DefaultQuality),
-                       m_choiceQuality->GetCount(), DefaultQuality));
+        EntryOrDefault(reader->ReadLong("quality", defaults.quality),
+                       m_choiceQuality->GetCount(), defaults.quality));
 }
 
 void MainFrame::SaveSettings()
 {
-    StorePreferences(wxString::Format("%d", m_choiceDevice->GetSelection()),
-                     m_choiceResolution->GetStringSelection(),
-                     m_checkFullscreen->GetValue() ? "1" : "0",
-                     wxString::Format("%d", m_choiceQuality->GetSelection()));
+    StorePreferences(Choices());
 }
 
 void MainFrame::ResetSettings()
 {
-    m_choiceDevice->SetSelection(DefaultDevice);
+    const GameChoices defaults = DefaultChoices();
+    m_choiceDevice->SetSelection(defaults.device);
     LoadResolutions();
-    m_choiceResolution->SetStringSelection(DefaultResolution);
-    m_choiceQuality->SetSelection(DefaultQuality);
-    m_checkFullscreen->SetValue(true);
+    m_choiceResolution->SetStringSelection(defaults.resolution);
+    m_choiceQuality->SetSelection(defaults.quality);
+    m_checkFullscreen->SetValue(defaults.fullscreen);
+}
+
+GameChoices MainFrame::Choices() const
+{
+    GameChoices choices;
+    choices.device = m_choiceDevice->GetSelection();
+    choices.resolution = m_choiceResolution->GetStringSelection();
+    choices.fullscreen = m_checkFullscreen->GetValue();
+    choices.quality = m_choiceQuality->GetSelection();
+    return choices;
 }
 
 void MainFrame::LoadMonitors()

@@ -20,6 +20,14 @@ enum
     ID_CHOICE_DEVICE = 6003
 };
 
+struct GameChoices
+{
+    bool fullscreen = false;
+    wxString resolution;
+    int quality = -1;
+    int device = -1;
+};
+
 // The launcher's only window: the player's choices live in its controls.
 class MainFrame : public wxFrame
 {
@@ -48,6 +56,8 @@ public:
     wxString m_executableDir;
 
 private:
+    // What the controls show, read in one go.
+    GameChoices Choices() const;
     void CloseAndWakeUp();
     void ReportGameNotStarted(const wxString& text);
     void ShowAddress(const wxString& url);
@@ -83,13 +93,6 @@ struct GameCommand
     wxString game; // the game's own file, which must be there to start it
 };
 
-struct GameChoices
-{
-    bool fullscreen = false;
-    wxString resolution;
-    int quality = -1;
-    int device = -1;
-};
 
 bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
                       const GameChoices& choices, GameCommand& command);

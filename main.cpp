@@ -1,7 +1,6 @@
 #include "main.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <system_error>
@@ -51,19 +50,15 @@ wxIcon LauncherIcon(std::future<GdkPixbuf*>& decoding)
     return icon;
 }
 
-// The environment as a map of names to values. The toolkit's own wxGetEnvMap
-// decodes entries in the process's C locale and silently drops any entry
-// holding a non-ASCII byte, so a snap directory named in UTF-8 would vanish;
-// decode as UTF-8 first instead.
-bool GetEnvironment(wxStringToStringHashMap& environment)
+// The value of an environment variable, decoded as UTF-8 where it is not
+// ASCII: the toolkit's own lookup decodes in the process's C locale and
+// loses such a value, so a snap directory named in UTF-8 would vanish.
+bool GetVariable(const char* name, wxString& value)
 {
-    if ( !environ )
+    const char* raw = std::getenv(name);
+    if ( !raw )
         return false;
-    for ( char** entry = environ; *entry; ++entry )
-    {
-        const wxString variable(*entry, wxConvWhateverWorks);
-        environment[variable.BeforeFirst('=')] = variable.AfterFirst('=');
-    }
+    value = wxString(raw, wxConvWhateverWorks);
     return true;
 }
 
@@ -112,26 +107,17 @@ bool Application::OnInit()
 
     wxString gameDir;
 
-    wxStringToStringHashMap environment;
-    if ( GetEnvironment(environment) )
+    wxString userData;
+    if ( GetVariable("SNAP_USER_DATA", userData) )
     {
-        for ( const auto& variable : environment )
-        {
-            const wxString& name = variable.first;
-            const wxString& value = variable.second;
-            if ( name == "SNAP_USER_DATA" )
-            {
-                std::cout << "SNAP_USER_DATA detected, Change working directory to: "
-                          << value.mb_str(wxConvWhateverWorks) << std::endl;
-                wxSetWorkingDirectory(value);
-            }
-            if ( name == "SNAP" )
-            {
-                std::cout << "SNAP detected, Set executable directory to: "
-                          << value.mb_str(wxConvWhateverWorks) << std::endl;
-                gameDir = value;
-            }
-        }
+        std::cout << "SNAP_USER_DATA detected, Change working directory to: "
+                  << userData.mb_str(wxConvWhateverWorks) << std::endl;
+        wxSetWorkingDirectory(userData);
+    }
+    if ( GetVariable("SNAP", gameDir) )
+    {
+        std::cout << "SNAP detected, Set executable directory to: "
+                  << gameDir.mb_str(wxConvWhateverWorks) << std::endl;
     }
 
     wxImage::AddHandler(new wxPNGHandler);

@@ -346,3 +346,51 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         EXPECT_EQ(ReadFile(UserFile()), c.after);
     }
 }
+
+namespace
+{
+
+int g_assertions = 0;
+
+void CountAssertion(const wxString&, int, const wxString&, const wxString&, const wxString&)
+{
+    ++g_assertions;
+}
+
+// Fails a toolkit check at each line LoadSettings logs once the files are
+// parsed, where the stored monitor index goes on to pick a wxDisplay: the
+// check reaches the assertion handler only where assertions are live.
+class CheckAtEachLine : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
+    {
+        ++m_lines;
+        wxFAIL_MSG("a stale monitor index at: " + text);
+    }
+
+public:
+    int m_lines = 0;
+};
+
+} // anonymous namespace
+
+TEST_F(PreferencesTest, OnlyParsingTheFilesSilencesTheToolkitsChecks)
+{
+    // A stale monitor index and lines the parser copes with but would
+    // assert on: an empty key and a group header given twice.
+    WriteFile(WorkPath("preferences.ini"), "device=5\n=2\n[g]\n[g]\n");
+    MainFrame* frame = NewFrame();
+
+    CheckAtEachLine lines;
+    wxLog* const recorder = wxLog::SetActiveTarget(&lines);
+    g_assertions = 0;
+    const wxAssertHandler_t test = wxSetAssertHandler(CountAssertion);
+    frame->LoadSettings();
+    wxSetAssertHandler(test);
+    wxLog::SetActiveTarget(recorder);
+
+    EXPECT_GE(lines.m_lines, 4) << "the four value lines";
+    EXPECT_EQ(g_assertions, 4) << "a check after parsing must reach the handler";
+    EXPECT_EQ(FrameControls(frame).device->GetSelection(), 0);
+}
