@@ -6,13 +6,13 @@
 
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/cmdline.h>
 #include <wx/dialog.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -40,6 +40,18 @@ namespace
 {
 
 const wxString PreferencesFile = "preferences.ini";
+
+// The quality list's entries, and the name the game receives for each.
+struct QualityPreset
+{
+    const char* label;
+    const char* game;
+};
+const QualityPreset QualityPresets[] = {
+    {"Low / Fast", "Low"},
+    {"Medium", "Medium"},
+    {"High Quality", "High"},
+};
 
 // The choices of a first start, and what "Reset Settings" puts back.
 GameChoices DefaultChoices()
@@ -324,9 +336,8 @@ void MainFrame::Initialize()
 
     m_choiceQuality = new wxChoice(this, wxID_ANY, wxDefaultPosition,
                                    wxSize(200, -1));
-    m_choiceQuality->Append("Low / Fast");
-    m_choiceQuality->Append("Medium");
-    m_choiceQuality->Append("High Quality");
+    for ( const QualityPreset& preset : QualityPresets )
+        m_choiceQuality->Append(preset.label);
     AddOption(grid, this, "Quality Preset:", m_choiceQuality);
 
     AddOption(grid, this, wxEmptyString,
@@ -737,24 +748,30 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
     const wxString width = size.GetNextToken();
     const wxString height = size.GetNextToken();
 
-    wxString quality = "Low";
-    if ( choices.quality == 1 )
-        quality = "Medium";
-    else if ( choices.quality == 2 )
-        quality = "High";
+    // A preset outside the list starts the game at the lowest quality.
+    const bool known = choices.quality >= 0 &&
+                       choices.quality < static_cast<int>(WXSIZEOF(QualityPresets));
+    const char* const quality = QualityPresets[known ? choices.quality : 0].game;
 
-    const wxString options = wxString::Format(
-        "-screen-fullscreen %d -screen-width %s -screen-height %s "
-        "-screen-quality %s -monitor %d",
-        choices.fullscreen ? 1 : 0, width, height, quality, choices.device + 1);
+    const std::pair<wxString, wxString> options[] = {
+        {"-screen-fullscreen", choices.fullscreen ? "1" : "0"},
+        {"-screen-width", width},
+        {"-screen-height", height},
+        {"-screen-quality", quality},
+        {"-monitor", wxString::Format("%d", choices.device + 1)},
+    };
 
-    command.text = wxJoin(program, ' ', '\0') + " " + options;
-    // The program words stay whole, whatever the game directory holds; the
-    // options split as the toolkit splits a command line.
+    // The program's words stay whole, whatever the game directory holds.
+    command.text = wxJoin(program, ' ', '\0');
     command.arguments = program;
-    for ( const wxString& option :
-          wxCmdLineParser::ConvertStringToArgs(options, wxCMD_LINE_SPLIT_UNIX) )
-        command.arguments.Add(option);
+    for ( const auto& option : options )
+    {
+        command.text << ' ' << option.first << ' ' << option.second;
+        command.arguments.Add(option.first);
+        // With no resolution selected the size options go without a value.
+        if ( !option.second.empty() )
+            command.arguments.Add(option.second);
+    }
     return true;
 }
 
