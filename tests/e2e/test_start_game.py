@@ -153,10 +153,9 @@ class StartGame(unittest.TestCase):
                 self.assertEqual(read_lines(os.path.join(snap, "game-args.txt")), [game] + OPTIONS)
                 self.assertEqual(read_lines(os.path.join(snap, "game-cwd.txt")), [data])
                 self.assertEqual(run.read("game-preferences.ini", snap).decode(), DEFAULTS)
-                # The two start-up lines come in either order.
-                self.assertCountEqual(run.log_texts()[:2],
-                                      ["SNAP_USER_DATA detected, Change working directory to: " + data,
-                                       "SNAP detected, Set executable directory to: " + snap])
+                self.assertEqual(run.log_texts()[:2],
+                                 ["SNAP_USER_DATA detected, Change working directory to: " + data,
+                                  "SNAP detected, Set executable directory to: " + snap])
                 self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")],
                                  ["CMD: " + game + " " + OPTIONS_TEXT])
 

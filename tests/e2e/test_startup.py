@@ -61,7 +61,7 @@ class SnapVariables(unittest.TestCase):
             ("only SNAP_USER_DATA", {"SNAP_USER_DATA": user_data}, (),
              [USER_DATA_LINE + user_data], True),
             ("both", {"SNAP": game, "SNAP_USER_DATA": user_data}, (),
-             [SNAP_LINE + game, USER_DATA_LINE + user_data], True),
+             [USER_DATA_LINE + user_data, SNAP_LINE + game], True),
             ("look-alike names", look_alikes, (), [], False),
         ]
         for name, env, args, direct, from_user_data in cases:
@@ -70,8 +70,8 @@ class SnapVariables(unittest.TestCase):
                 root = run.root
                 direct = [line.format(root=root) for line in direct]
                 got_direct, got_logged = split_output(run.output())
-                # The two snap lines come first, in an order that is not defined.
-                self.assertEqual(sorted(got_direct), sorted(direct))
+                # The two snap lines come first, the working directory's first.
+                self.assertEqual(got_direct, direct)
                 self.assertEqual(run.output()[:len(direct)], got_direct)
                 self.assertEqual(got_logged, STORED_LOG if from_user_data else CREATED_LOG)
                 if "SNAP" in env:
