@@ -389,13 +389,8 @@ void MainFrame::Initialize()
 void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
 {
     m_buttonPlay->Disable();
-    SaveSettings();
-
-    GameChoices choices;
-    choices.resolution = m_choiceResolution->GetStringSelection();
-    choices.quality = m_choiceQuality->GetSelection();
-    choices.device = m_choiceDevice->GetSelection();
-    choices.fullscreen = m_checkFullscreen->GetValue();
+    const GameChoices choices = Choices();
+    SaveSettings(choices);
 
     const wxOperatingSystemId family = OperatingSystemFamily();
     GameCommand command;
@@ -481,7 +476,8 @@ void MainFrame::OnMonitorsChanged()
     else if ( device != wxNOT_FOUND )
     {
         m_choiceDevice->SetSelection(
-            EntryOrDefault(device, m_choiceDevice->GetCount(), DefaultDevice));
+            EntryOrDefault(device, m_choiceDevice->GetCount(),
+                           DefaultChoices().device));
         LoadResolutions();
         if ( !chosen.empty() )
             m_choiceResolution->SetStringSelection(chosen);
@@ -593,7 +589,12 @@ void MainFrame::LoadSettings()
 
 void MainFrame::SaveSettings()
 {
-    StorePreferences(Choices());
+    SaveSettings(Choices());
+}
+
+void MainFrame::SaveSettings(const GameChoices& choices)
+{
+    StorePreferences(choices);
 }
 
 void MainFrame::ResetSettings()

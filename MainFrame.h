@@ -58,6 +58,7 @@ public:
 private:
     // What the controls show, read in one go.
     GameChoices Choices() const;
+    void SaveSettings(const GameChoices& choices);
     void CloseAndWakeUp();
     void ReportGameNotStarted(const wxString& text);
     void ShowAddress(const wxString& url);
