@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -83,11 +85,28 @@ int EntryOrDefault(long index, unsigned count, long fallback)
                : static_cast<int>(fallback);
 }
 
-void AddOption(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label,
-               wxWindow* control)
+// The label goes into the grid before its control exists: a screen reader
+// takes a text as the label of the control created right after it. The
+// mnemonic link makes the relation explicit.
+wxStaticText* AddLabel(wxFlexGridSizer* grid, wxWindow* parent,
+                       const wxString& label)
 {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0,
-              label.empty() ? 0 : wxALIGN_CENTRE_VERTICAL, 0);
+    auto* text = new wxStaticText(parent, wxID_ANY, label);
+    grid->Add(text, 0, wxALIGN_CENTRE_VERTICAL, 0);
+    return text;
+}
+
+void AddOption(wxFlexGridSizer* grid, wxStaticText* label, wxWindow* control)
+{
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label->GetHandle()),
+                                  control->GetHandle());
+    grid->Add(control, 0, 0, 0);
+}
+
+// A control that speaks for itself, with an empty cell to its left.
+void AddUnlabelled(wxFlexGridSizer* grid, wxWindow* control)
+{
+    grid->Add(0, 0);
     grid->Add(control, 0, 0, 0);
 }
 
@@ -161,36 +180,36 @@ void MainFrame::Initialize()
     auto* grid = new wxFlexGridSizer(2, 10, 10);
     column->Add(grid, 1, wxEXPAND | wxALL, 10);
 
+    wxStaticText* label = AddLabel(grid, this, "Monitor:");
     m_choiceDevice = new wxChoice(this, ID_CHOICE_DEVICE, wxDefaultPosition,
                                   wxSize(200, -1));
     for ( unsigned i = 0; i < wxDisplay::GetCount(); ++i )
         m_choiceDevice->Append(wxString::Format("Monitor %d", i + 1));
-    AddOption(grid, this, "Monitor:", m_choiceDevice);
+    AddOption(grid, label, m_choiceDevice);
 
+    label = AddLabel(grid, this, "Resolution:");
     m_choiceResolution = new wxChoice(this, wxID_ANY, wxDefaultPosition,
                                       wxSize(200, -1));
-    AddOption(grid, this, "Resolution:", m_choiceResolution);
+    AddOption(grid, label, m_choiceResolution);
 
     m_checkFullscreen = new wxCheckBox(this, wxID_ANY, "Fullscreen Mode");
-    AddOption(grid, this, wxEmptyString, m_checkFullscreen);
+    AddUnlabelled(grid, m_checkFullscreen);
 
+    label = AddLabel(grid, this, "Quality Preset:");
     m_choiceQuality = new wxChoice(this, wxID_ANY, wxDefaultPosition,
                                    wxSize(200, -1));
     m_choiceQuality->Append("Low / Fast");
     m_choiceQuality->Append("Medium");
     m_choiceQuality->Append("High Quality");
-    AddOption(grid, this, "Quality Preset:", m_choiceQuality);
+    AddOption(grid, label, m_choiceQuality);
 
-    AddOption(grid, this, wxEmptyString,
-              NewLink(this, family, "Visit our discord server",
-                      GALVORANCE_COMMUNITY_URL));
-    AddOption(grid, this, wxEmptyString,
-              NewLink(this, family, "See Online Scoreboard",
-                      "https://" GALVORANCE_SCOREBOARD_HOST
-                      "/cloud/scoreboard.php?initial"));
-    AddOption(grid, this, wxEmptyString,
-              NewLink(this, family, "Galvorance website",
-                      GALVORANCE_WEBSITE_URL));
+    AddUnlabelled(grid, NewLink(this, family, "Visit our discord server",
+                                GALVORANCE_COMMUNITY_URL));
+    AddUnlabelled(grid, NewLink(this, family, "See Online Scoreboard",
+                                "https://" GALVORANCE_SCOREBOARD_HOST
+                                "/cloud/scoreboard.php?initial"));
+    AddUnlabelled(grid, NewLink(this, family, "Galvorance website",
+                                GALVORANCE_WEBSITE_URL));
 
     if ( !m_executableDir.empty() )
     {
