@@ -90,7 +90,10 @@ std::string ThemeInEffect()
 {
     const char* forced = g_getenv("GTK_THEME");
     if ( forced && *forced )
-        return std::string(forced).substr(0, std::string(forced).find(':'));
+    {
+        const std::string theme = forced;
+        return theme.substr(0, theme.find(':'));
+    }
 
     gchar* name = nullptr;
     g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
@@ -102,7 +105,8 @@ std::string ThemeInEffect()
 // The default theme draws the check box's mark from an SVG, and loading the
 // SVG renderer for that one glyph costs more memory and time than the rest
 // of the window. The theme ships the same mark as a PNG of 16 pixels: the
-// same picture only at scale 1, and only in that theme.
+// same picture only at scale 1, and only in that theme (its dark variant
+// included; another theme draws a mark of its own).
 void UsePngCheckMark(int scale)
 {
     if ( scale != 1 || ThemeInEffect() != "Adwaita" )
@@ -137,7 +141,6 @@ bool Application::OnInit()
     // its own as soon as its font map exists (the first text would wait for
     // it), and the icon is decoded on another.
     pango_cairo_font_map_get_default();
-    const int scale = LargestScale();
     auto icon = StartDecodingIcon();
 
     wxString gameDir;
@@ -166,7 +169,7 @@ bool Application::OnInit()
 
     wxImage::AddHandler(new wxPNGHandler);
     delete wxLog::SetActiveTarget(new wxLogStream(&std::cout, wxConvWhateverWorks));
-    UsePngCheckMark(scale);
+    UsePngCheckMark(LargestScale());
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;
