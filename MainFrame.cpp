@@ -156,8 +156,9 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
 }
 
 // The banner as drawn for 100 % and for 200 %. Only the drawing a window
-// shows is decoded, so a desktop at 100 % never pays for the large one; the
-// toolkit asks for other sizes too, scaled from the nearest drawing.
+// shows is decoded, so a desktop at 100 % never pays for the large one. At
+// any other scale it is scaled from the nearest drawing, so that the window
+// keeps its layout.
 class BannerBundle : public wxBitmapBundleImpl
 {
 public:
@@ -168,7 +169,7 @@ public:
 
     wxSize GetPreferredBitmapSizeAtScale(double scale) const override
     {
-        return DoGetPreferredSize(scale);
+        return Size(0) * scale;
     }
 
     // Never an invalid bitmap, which the toolkit would assert on: one
@@ -187,12 +188,6 @@ public:
             m_scaled.SetScaleFactor(double(size.y) / Size(0).y);
         }
         return m_scaled;
-    }
-
-protected:
-    double GetNextAvailableScale(size_t& i) const override
-    {
-        return i < Count ? double(++i) : 0.0;
     }
 
 private:

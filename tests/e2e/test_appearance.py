@@ -175,6 +175,16 @@ class Appearance(unittest.TestCase):
                        if len({pixels[x, y], pixels[x + 1, y], pixels[x, y + 1], pixels[x + 1, y + 1]}) > 1)
         self.assertGreater(detailed, len(blocks) // 2)
 
+    def test_banner_keeps_its_place_at_a_scale_it_is_not_drawn_for(self):
+        _, _, controls, shot = self.shown(1)
+        normal_box, normal = controls["banner"]["box"], shot.crop(device_box(controls["banner"]["box"], 1))
+        _, _, controls, shot = self.shown(3)
+        self.assertEqual(controls["banner"]["box"], normal_box)
+        enlarged = shot.crop(device_box(controls["banner"]["box"], 3))
+        difference = ImageStat.Stat(ImageChops.difference(enlarged.resize(normal.size, Image.BOX),
+                                                          normal)).mean
+        self.assertLess(max(difference), 8, "the banner at 300 % is not the banner at 100 %")
+
     def test_check_box_is_drawn_as_the_theme_draws_it(self):
         # The start-up's stand-in for the theme's mark must look the same, and
         # where it would not (another scale, another theme) the theme draws it.
