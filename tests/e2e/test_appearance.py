@@ -119,6 +119,13 @@ def device_box(box, scale, inset=0):
     return (x + inset, y + inset, x + w - inset, y + h - inset)
 
 
+def park_pointer(run):
+    """Moves the pointer to the screen's corner, away from every control, and
+    waits until it is there (a step away first: a move to where the pointer
+    already is never ends its wait)."""
+    run.xdotool("mousemove", 1, 1, "mousemove", "--sync", 0, 0)
+
+
 class Appearance(unittest.TestCase):
     def shown(self, scale=1, theme=None):
         """A launcher run at scale under theme (None: the default), once it is drawn:
@@ -128,6 +135,7 @@ class Appearance(unittest.TestCase):
         run = LauncherRun(self, preferences=STORED, display=display)
         run.env = choose(run.env, scale, theme)
         AccessibilityBus.prepare(run, bus)
+        park_pointer(run)
         run.start()
         window = run.wait_window()
         controls = {"banner" if c["role"] == "icon" else c["name"]: c for c in reader.controls(bus, run)}
@@ -145,12 +153,14 @@ class Appearance(unittest.TestCase):
         proc = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "theme_check.py"), title],
                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
-        self.addCleanup(lambda: (os.killpg(proc.pid, signal.SIGKILL), proc.wait())
-                        if proc.poll() is None else None)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
-                               env=env, capture_output=True, text=True, timeout=30).stdout.split()
-        self.assertTrue(found, "the reference check box did not appear")
-        shot = stable_screenshot(env, found[0])
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+                                   env=env, capture_output=True, text=True, timeout=30).stdout.split()
+            self.assertTrue(found, "the reference check box did not appear")
+            shot = stable_screenshot(env, found[0])
+        finally:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
         # The check box sits inside a margin of 20 logical pixels.
         margin = 20 * scale
         return shot.crop((margin, margin, shot.width - margin, shot.height - margin))
@@ -217,7 +227,7 @@ class Appearance(unittest.TestCase):
                     hovered = stable_screenshot(run.env, window).crop(box)
                     if ImageChops.difference(hovered, normal).getbbox() or time.monotonic() > deadline:
                         break
-                run.xdotool("mousemove", "--sync", 0, 0)
+                park_pointer(run)
                 measured[(theme, link)] = (round(text_contrast(normal), 2), round(text_contrast(hovered), 2))
                 if ImageChops.difference(hovered, normal).getbbox() is None:
                     unchanged.append((theme, link))
