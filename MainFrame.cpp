@@ -8,8 +8,11 @@
 #include <memory>
 #include <utility>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -27,6 +30,7 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
+#include "left_2x_png.h"
 #include "left_png.h"
 #include "links.h"
 
@@ -143,12 +147,53 @@ int EntryOrDefault(long index, unsigned count, long fallback)
                : static_cast<int>(fallback);
 }
 
-void AddOption(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label,
-               wxWindow* control)
+// The label goes into the grid before its control exists: a screen reader
+// takes a text as the label of the control created right after it. The
+// mnemonic link makes the relation explicit.
+wxStaticText* AddLabel(wxFlexGridSizer* grid, wxWindow* parent,
+                       const wxString& label)
 {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0,
-              label.empty() ? 0 : wxALIGN_CENTRE_VERTICAL, 0);
+    auto* text = new wxStaticText(parent, wxID_ANY, label);
+    grid->Add(text, 0, wxALIGN_CENTRE_VERTICAL, 0);
+    return text;
+}
+
+void AddOption(wxFlexGridSizer* grid, wxStaticText* label, wxWindow* control)
+{
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label->GetHandle()),
+                                  control->GetHandle());
     grid->Add(control, 0, 0, 0);
+}
+
+// A control that speaks for itself, with an empty cell to its left.
+void AddUnlabelled(wxFlexGridSizer* grid, wxWindow* control)
+{
+    grid->Add(0, 0);
+    grid->Add(control, 0, 0, 0);
+}
+
+// The theme's link colours are meant for the theme's own background, not for
+// the window's fixed light one; under a dark theme they become unreadable.
+// The native link ignores SetNormalColour and friends, but its text follows
+// a style sheet of its own.
+void UseLinkColours(wxHyperlinkCtrl* link, const char* normal,
+                    const char* hover, const char* visited)
+{
+    GtkWidget* text = gtk_bin_get_child(GTK_BIN(link->GetHandle()));
+    if ( !text )
+        return;
+    const wxString css = wxString::Format(
+        "button:link > label { color: %s; }"
+        " button:visited > label { color: %s; }"
+        " button:link:hover > label, button:visited:hover > label"
+        " { color: %s; }",
+        normal, visited, hover);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.utf8_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(text),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
 }
 
 wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
@@ -162,6 +207,10 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
         link->SetNormalColour(wxColour("#6666FF"));
         link->SetHoverColour(wxColour("#9999FF"));
         link->SetVisitedColour(wxColour("#6666FF"));
+    }
+    else
+    {
+        UseLinkColours(link, "#1558A8", "#0D3A75", "#1558A8");
     }
     return link;
 }
@@ -258,6 +307,80 @@ void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer frame)
     static_cast<MainFrame*>(frame)->OnMonitorsChanged();
 }
 
+// The banner as drawn for 100 % and for 200 %. Only the drawing a window
+// shows is decoded, so a desktop at 100 % never pays for the large one. At
+// any other scale it is scaled from the nearest drawing, so that the window
+// keeps its layout.
+class BannerBundle : public wxBitmapBundleImpl
+{
+public:
+    // Decodes the drawing for the given scale; false when it cannot be.
+    bool Prepare(double scale) { return Drawn(Nearest(Size(0) * scale)).IsOk(); }
+
+    wxSize GetDefaultSize() const override { return Size(0); }
+
+    wxSize GetPreferredBitmapSizeAtScale(double scale) const override
+    {
+        return Size(0) * scale;
+    }
+
+    // Never an invalid bitmap, which the toolkit would assert on: one
+    // drawing at least was decoded by Prepare.
+    wxBitmap GetBitmap(const wxSize& size) override
+    {
+        const size_t nearest = Nearest(size);
+        if ( size == Size(nearest) && Drawn(nearest).IsOk() )
+            return Drawn(nearest);
+        if ( !m_scaled.IsOk() || m_scaled.GetSize() != size )
+        {
+            const wxBitmap& from = Drawn(nearest).IsOk() ? Drawn(nearest)
+                                                         : Drawn(1 - nearest);
+            m_scaled = wxBitmap(from.ConvertToImage().Scale(
+                size.x, size.y, wxIMAGE_QUALITY_HIGH));
+            m_scaled.SetScaleFactor(double(size.y) / Size(0).y);
+        }
+        return m_scaled;
+    }
+
+private:
+    static constexpr size_t Count = 2;
+
+    static wxSize Size(size_t i) { return wxSize(240, 480) * int(i + 1); }
+    static size_t Nearest(const wxSize& size) { return size.y > Size(0).y ? 1 : 0; }
+
+    // A failed decoding is not tried again: the bytes stay the same.
+    const wxBitmap& Drawn(size_t i)
+    {
+        if ( !m_tried[i] )
+        {
+            m_tried[i] = true;
+            m_drawn[i] = i == 0 ? wxBITMAP_PNG_FROM_DATA(left)
+                                : wxBITMAP_PNG_FROM_DATA(left_2x);
+            // The toolkit draws a bitmap at its own scale factor, and one
+            // that differs would be copied at every redraw.
+            if ( m_drawn[i].IsOk() )
+                m_drawn[i].SetScaleFactor(double(i + 1));
+        }
+        return m_drawn[i];
+    }
+
+    wxBitmap m_drawn[Count];
+    bool m_tried[Count] = {};
+    wxBitmap m_scaled;
+};
+
+// The banner for a window at the given scale; empty when it cannot be decoded.
+wxBitmapBundle Banner(double scale)
+{
+    auto* banner = new BannerBundle;
+    if ( !banner->Prepare(scale) )
+    {
+        banner->DecRef();
+        return wxBitmapBundle();
+    }
+    return wxBitmapBundle::FromImpl(banner);
+}
+
 // False when the system could not create the game's process.
 bool StartGame(const wxArrayString& arguments)
 {
@@ -307,7 +430,7 @@ void MainFrame::Initialize()
     const wxFont titleFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                            wxFONTWEIGHT_BOLD, false, wxEmptyString,
                            wxFONTENCODING_DEFAULT);
-    const wxBitmap banner = wxBITMAP_PNG_FROM_DATA(left);
+    const wxBitmapBundle banner = Banner(GetDPIScaleFactor());
 
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     mainSizer->Add(new wxStaticBitmap(this, wxID_ANY, banner), 0, wxALL, 10);
@@ -322,34 +445,34 @@ void MainFrame::Initialize()
     auto* grid = new wxFlexGridSizer(2, 10, 10);
     column->Add(grid, 1, wxEXPAND | wxALL, 10);
 
+    wxStaticText* label = AddLabel(grid, this, "Monitor:");
     m_choiceDevice = new wxChoice(this, ID_CHOICE_DEVICE, wxDefaultPosition,
                                   wxSize(200, -1));
     LoadMonitors();
-    AddOption(grid, this, "Monitor:", m_choiceDevice);
+    AddOption(grid, label, m_choiceDevice);
 
+    label = AddLabel(grid, this, "Resolution:");
     m_choiceResolution = new wxChoice(this, wxID_ANY, wxDefaultPosition,
                                       wxSize(200, -1));
-    AddOption(grid, this, "Resolution:", m_choiceResolution);
+    AddOption(grid, label, m_choiceResolution);
 
     m_checkFullscreen = new wxCheckBox(this, wxID_ANY, "Fullscreen Mode");
-    AddOption(grid, this, wxEmptyString, m_checkFullscreen);
+    AddUnlabelled(grid, m_checkFullscreen);
 
+    label = AddLabel(grid, this, "Quality Preset:");
     m_choiceQuality = new wxChoice(this, wxID_ANY, wxDefaultPosition,
                                    wxSize(200, -1));
     for ( const QualityPreset& preset : QualityPresets )
         m_choiceQuality->Append(preset.label);
-    AddOption(grid, this, "Quality Preset:", m_choiceQuality);
+    AddOption(grid, label, m_choiceQuality);
 
-    AddOption(grid, this, wxEmptyString,
-              NewLink(this, family, "Visit our discord server",
-                      GALVORANCE_COMMUNITY_URL));
-    AddOption(grid, this, wxEmptyString,
-              NewLink(this, family, "See Online Scoreboard",
-                      "https://" GALVORANCE_SCOREBOARD_HOST
-                      "/cloud/scoreboard.php?initial"));
-    AddOption(grid, this, wxEmptyString,
-              NewLink(this, family, "Galvorance website",
-                      GALVORANCE_WEBSITE_URL));
+    AddUnlabelled(grid, NewLink(this, family, "Visit our discord server",
+                                GALVORANCE_COMMUNITY_URL));
+    AddUnlabelled(grid, NewLink(this, family, "See Online Scoreboard",
+                                "https://" GALVORANCE_SCOREBOARD_HOST
+                                "/cloud/scoreboard.php?initial"));
+    AddUnlabelled(grid, NewLink(this, family, "Galvorance website",
+                                GALVORANCE_WEBSITE_URL));
 
     if ( !m_executableDir.empty() )
     {

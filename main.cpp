@@ -1,8 +1,10 @@
 #include "main.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <string>
 #include <system_error>
 
 #include <gtk/gtk.h>
@@ -62,16 +64,47 @@ bool GetVariable(const char* name, wxString& value)
     return true;
 }
 
+// The largest scale of any monitor: a window can move to any of them.
+int LargestScale()
+{
+    int largest = 1;
+    GdkDisplay* display = gdk_display_get_default();
+    const int count = display ? gdk_display_get_n_monitors(display) : 0;
+    for ( int i = 0; i < count; ++i )
+    {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if ( monitor )
+            largest = std::max(largest, gdk_monitor_get_scale_factor(monitor));
+    }
+    return largest;
+}
+
+// The theme GTK loads: GTK_THEME wins over the setting (and never shows in
+// it), and may name a variant after a colon, as in "Adwaita:dark".
+std::string ThemeInEffect()
+{
+    const char* forced = g_getenv("GTK_THEME");
+    if ( forced && *forced )
+    {
+        const std::string theme = forced;
+        return theme.substr(0, theme.find(':'));
+    }
+
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
+    const std::string theme = name ? name : "";
+    g_free(name);
+    return theme;
+}
+
 // The default theme draws the check box's mark from an SVG, and loading the
 // SVG renderer for that one glyph costs more memory and time than the rest
-// of the window. The theme ships the same mark as a PNG; point it there.
-void UsePngCheckMark()
+// of the window. The theme ships the same mark as a PNG of 16 pixels: the
+// same picture only at scale 1, and only in that theme (its dark variant
+// included; another theme draws a mark of its own).
+void UsePngCheckMark(int scale)
 {
-    gchar* theme = nullptr;
-    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &theme, nullptr);
-    const bool adwaita = theme && g_str_has_prefix(theme, "Adwaita");
-    g_free(theme);
-    if ( !adwaita )
+    if ( scale != 1 || ThemeInEffect() != "Adwaita" )
         return;
 
     GtkCssProvider* provider = gtk_css_provider_new();
@@ -122,7 +155,7 @@ bool Application::OnInit()
 
     wxImage::AddHandler(new wxPNGHandler);
     delete wxLog::SetActiveTarget(new wxLogStream(&std::cout, wxConvWhateverWorks));
-    UsePngCheckMark();
+    UsePngCheckMark(LargestScale());
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;

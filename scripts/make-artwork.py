@@ -5,7 +5,9 @@ Writes, relative to the repository root (the parent of this script's folder):
 
   resources/icon.xpm                 application icon, 256x256, XPM 3 as C source
   resources/galvorance-launcher.png  the same icon as a PNG, for desktop installation
+  resources/galvorance-launcher-512.png  the icon drawn at 512x512, for 200 % desktops
   resources/left.png                 the 240x480 banner shown beside the launcher
+  resources/left_2x.png              the banner drawn at 480x960, shown at 200 %
 
 Everything is drawn from code with fixed random seeds, so every run writes the
 same bytes.  Needs only Debian's python3 and python3-pil; no network access.
@@ -92,10 +94,9 @@ def gold_shade(t, bias=0):
     return GOLD[max(0, min(5, level + bias))]
 
 
-def goblet_half_width(y):
-    """Half-width of the goblet silhouette on row y (pixel centre y+0.5),
-    plus the part name, or None outside the goblet."""
-    yc = y + 0.5
+def goblet_half_width(yc):
+    """Half-width of the goblet silhouette at height yc (a row's centre, in
+    grid cells), plus the part name, or None outside the goblet."""
     if 10 <= yc < 14:            # rim top (drawn as an ellipse elsewhere)
         return None
     if 13 <= yc < 33:            # bowl: rounded, narrowing to the stem
@@ -116,50 +117,63 @@ def goblet_half_width(y):
     return None
 
 
-def draw_icon_grid():
-    """Return the 64x64 logical icon as a list of rows of palette indices."""
-    g = [[PAL_INDEX["bg"]] * GRID for _ in range(GRID)]
+def draw_icon_grid(fine=1):
+    """Return the 64x64 logical icon as a list of rows of palette indices;
+    with fine > 1, (64 * fine) rows of as many finer cells, the smooth
+    outlines drawn at that finer step and the small details in blocks."""
+    size = GRID * fine
+    g = [[PAL_INDEX["bg"]] * size for _ in range(size)]
 
     def put(x, y, name):
-        if 0 <= x < GRID and 0 <= y < GRID:
-            g[y][x] = PAL_INDEX[name]
+        """Colours the logical cell (x, y): a block of fine x fine cells."""
+        for Y in range(y * fine, (y + 1) * fine):
+            for X in range(x * fine, (x + 1) * fine):
+                put_fine(X, Y, name)
+
+    def put_fine(X, Y, name):
+        if 0 <= X < size and 0 <= Y < size:
+            g[Y][X] = PAL_INDEX[name]
+
+    def centre(I):
+        """Centre of the fine cell I, in logical cells."""
+        return (I + 0.5) / fine
 
     # Radial glow: stepped rings, with a checkerboard dither on each edge.
     rings = [(31.0, "glow1"), (25.0, "glow2"), (19.5, "glow3"),
              (14.5, "glow4"), (10.0, "glow5")]
     gx, gy = 32.0, 24.0
-    for y in range(GRID):
-        for x in range(GRID):
-            d = math.hypot(x + 0.5 - gx, (y + 0.5 - gy) * 1.05)
+    for Y in range(size):
+        for X in range(size):
+            d = math.hypot(centre(X) - gx, (centre(Y) - gy) * 1.05)
             name = "bg"
             for r, ring in rings:
                 if d < r - 0.8:
                     name = ring
-                elif d < r + 0.8 and (x + y) % 2 == 0:
+                elif d < r + 0.8 and (X + Y) % 2 == 0:
                     name = ring
-            put(x, y, name)
+            put_fine(X, Y, name)
 
     # Shadow on the floor under the foot.
-    for y in range(54, 60):
-        for x in range(GRID):
-            if ((x + 0.5 - CX) / 20.0) ** 2 + ((y + 0.5 - 56.5) / 3.0) ** 2 < 1:
-                put(x, y, "floor")
+    for Y in range(54 * fine, 60 * fine):
+        for X in range(size):
+            if ((centre(X) - CX) / 20.0) ** 2 + ((centre(Y) - 56.5) / 3.0) ** 2 < 1:
+                put_fine(X, Y, "floor")
 
     # Goblet mask and shading.
-    mask = [[False] * GRID for _ in range(GRID)]
-    for y in range(GRID):
-        hw_part = goblet_half_width(y)
+    mask = [[False] * size for _ in range(size)]
+    for Y in range(size):
+        yc = centre(Y)
+        hw_part = goblet_half_width(yc)
         if hw_part is None:
             continue
         hw, part = hw_part
-        for x in range(GRID):
-            t = (x + 0.5 - CX) / hw
+        for X in range(size):
+            t = (centre(X) - CX) / hw
             if abs(t) > 1.0:
                 continue
-            mask[y][x] = True
+            mask[Y][X] = True
             bias = 0
             if part == "bowl":
-                yc = y + 0.5
                 if yc > 28:
                     bias = -1          # underside of the bowl turns away
                 if 18 <= yc < 23:
@@ -167,37 +181,37 @@ def draw_icon_grid():
                     if int(yc) in (18, 22):
                         bias = 1       # raised edges of the band
             elif part == "base":
-                bias = -1 if y >= 55 else 0
+                bias = -1 if yc >= 55 else 0
             elif part == "foot":
                 bias = 0
-            put(x, y, gold_shade(t, bias))
+            put_fine(X, Y, gold_shade(t, bias))
 
     # Rim: an ellipse seen from slightly above, showing the wine inside.
     rim_cy, rim_rx, rim_ry = 13.0, 18.0, 3.6
-    for y in range(8, 18):
-        for x in range(GRID):
-            dx, dy = x + 0.5 - CX, y + 0.5 - rim_cy
+    for Y in range(8 * fine, 18 * fine):
+        for X in range(size):
+            dx, dy = centre(X) - CX, centre(Y) - rim_cy
             outer = (dx / rim_rx) ** 2 + (dy / rim_ry) ** 2
             if outer < 1:
-                mask[y][x] = True
+                mask[Y][X] = True
                 inner = (dx / (rim_rx - 2.2)) ** 2 + ((dy + 0.3) / (rim_ry - 1.4)) ** 2
                 if inner < 1:
-                    put(x, y, "wine0" if dy < 0.4 else "wine1")
+                    put_fine(X, Y, "wine0" if dy < 0.4 else "wine1")
                 else:
                     # lip of the rim: bright on the front-left, darker behind
                     t = dx / rim_rx
-                    put(x, y, gold_shade(t, 1 if dy > 0 else -1))
+                    put_fine(X, Y, gold_shade(t, 1 if dy > 0 else -1))
 
-    # Outline: background pixels 4-adjacent to the goblet become dark.
-    for y in range(GRID):
-        for x in range(GRID):
-            if mask[y][x]:
+    # Outline, one logical cell wide: background cells that close to the
+    # goblet, straight across or down, become dark.
+    for Y in range(size):
+        for X in range(size):
+            if mask[Y][X]:
                 continue
-            for ox, oy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                nx, ny = x + ox, y + oy
-                if 0 <= nx < GRID and 0 <= ny < GRID and mask[ny][nx]:
-                    put(x, y, "outline")
-                    break
+            near = ((X + k * ox, Y + k * oy) for k in range(1, fine + 1)
+                    for ox, oy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            if any(0 <= nx < size and 0 <= ny < size and mask[ny][nx] for nx, ny in near):
+                put_fine(X, Y, "outline")
 
     # Gems: small cut stones with a dark facet, body, light facet and glint.
     def gem(cx, cy, r, colour):
@@ -249,11 +263,11 @@ def draw_icon_grid():
     return g
 
 
-def icon_image(grid):
-    """Render the logical grid to a 256x256 opaque RGB image."""
-    small = Image.new("RGB", (GRID, GRID))
+def icon_image(grid, size=ICON_SIZE):
+    """Render a grid of palette indices to an opaque RGB image of size pixels."""
+    small = Image.new("RGB", (len(grid), len(grid)))
     small.putdata([PALETTE[i][1] for row in grid for i in row])
-    return small.resize((ICON_SIZE, ICON_SIZE), Image.NEAREST)
+    return small.resize((size, size), Image.NEAREST)
 
 
 def write_xpm(grid, path):
@@ -283,18 +297,24 @@ def write_xpm(grid, path):
 BW, BH = 240, 480
 
 
-def noise_layer(rng, size, lo, hi):
-    """Greyscale noise image with values uniformly in [lo, hi]."""
+def noise_layer(rng, size, lo, hi, k=1):
+    """Greyscale noise image of size banner pixels, k device pixels each,
+    with values uniformly in [lo, hi]. rng advances by the same amount at
+    every k, so the rest of the picture stays where it is."""
     w, h = size
     span = hi - lo + 1
-    data = bytes(lo + (b * span >> 8) for b in rng.randbytes(w * h))
-    return Image.frombytes("L", size, data)
+    noise = rng.randbytes(w * h)
+    if k > 1:
+        noise = random.Random(noise).randbytes(w * h * k * k)
+    data = bytes(lo + (b * span >> 8) for b in noise)
+    return Image.frombytes("L", (w * k, h * k), data)
 
 
-def stone_wall(rng):
+def stone_wall(rng, k):
     """Stone-block wall, blurred, in cool violet-grey tones."""
-    wall = Image.new("RGB", (BW, BH), (14, 8, 20))
+    wall = Image.new("RGB", (BW * k, BH * k), (14, 8, 20))
     d = ImageDraw.Draw(wall)
+    S = lambda *a: [c * k for c in a]
     y = -6
     row = 0
     while y < BH:
@@ -305,42 +325,43 @@ def stone_wall(rng):
             v = rng.randint(-20, 20)
             warm = rng.randint(-6, 6)
             base = (70 + v + warm, 58 + v, 86 + v - warm)
-            d.rectangle([x + 2, y + 2, x + w - 2, y + h - 2], fill=base)
+            d.rectangle(S(x + 2, y + 2, x + w - 2, y + h - 2), fill=base)
             # lighter top edge and darker bottom edge of each block
-            d.line([x + 3, y + 3, x + w - 3, y + 3],
-                   fill=tuple(c + 14 for c in base), width=2)
-            d.line([x + 3, y + h - 3, x + w - 3, y + h - 3],
-                   fill=tuple(max(0, c - 16) for c in base), width=2)
+            d.line(S(x + 3, y + 3, x + w - 3, y + 3),
+                   fill=tuple(c + 14 for c in base), width=2 * k)
+            d.line(S(x + 3, y + h - 3, x + w - 3, y + h - 3),
+                   fill=tuple(max(0, c - 16) for c in base), width=2 * k)
             # a few chips and cracks
             for _ in range(rng.randint(0, 3)):
                 cx, cy = x + rng.randint(6, w - 6), y + rng.randint(6, h - 6)
                 r = rng.randint(2, 5)
-                d.ellipse([cx - r, cy - r, cx + r, cy + r],
+                d.ellipse(S(cx - r, cy - r, cx + r, cy + r),
                           fill=tuple(max(0, c - 12) for c in base))
             x += w
         y += h
         row += 1
     # stone grain
-    grain = noise_layer(rng, (BW, BH), 0, 60).filter(ImageFilter.GaussianBlur(1.2))
+    grain = noise_layer(rng, (BW, BH), 0, 60, k).filter(ImageFilter.GaussianBlur(1.2 * k))
     grain_rgb = Image.merge("RGB", (grain, grain, grain))
     wall = ImageChops.add(wall, grain_rgb, 1.0, -30)
-    return wall.filter(ImageFilter.GaussianBlur(2.6))
+    return wall.filter(ImageFilter.GaussianBlur(2.6 * k))
 
 
-def radial(size, cx, cy, rx, ry, power=1.0):
-    """L image: 255 at (cx, cy) falling smoothly to 0 at the ellipse edge."""
-    w, h = size
+def radial(k, cx, cy, rx, ry, power=1.0):
+    """L image of the banner at k device pixels a banner pixel: 255 at
+    (cx, cy) falling smoothly to 0 at the ellipse edge (in banner pixels)."""
+    w, h = size = (BW * k, BH * k)
     small_w, small_h = max(1, w // 4), max(1, h // 4)
     data = bytearray(small_w * small_h)
     for j in range(small_h):
-        dy = ((j + 0.5) * 4 - cy) / ry
+        dy = ((j + 0.5) * 4 / k - cy) / ry
         for i in range(small_w):
-            dx = ((i + 0.5) * 4 - cx) / rx
+            dx = ((i + 0.5) * 4 / k - cx) / rx
             t = 1.0 - math.sqrt(dx * dx + dy * dy)
             if t > 0:
                 data[j * small_w + i] = int(255 * (t ** power) + 0.5)
     img = Image.frombytes("L", (small_w, small_h), bytes(data))
-    return img.resize(size, Image.BICUBIC).filter(ImageFilter.GaussianBlur(2))
+    return img.resize(size, Image.BICUBIC).filter(ImageFilter.GaussianBlur(2 * k))
 
 
 def tint(mask, colour):
@@ -396,9 +417,10 @@ def gold_colour(t, v, y):
     return (min(255, int(r)), min(255, int(g)), min(255, int(bl)))
 
 
-def draw_chalice(rng):
-    """Return (RGB image, L mask) of the golden chalice, antialiased."""
-    ss = 2
+def draw_chalice(k):
+    """Return (RGB image, L mask) of the golden chalice, antialiased, at k
+    device pixels a banner pixel."""
+    ss = 2 * k
     W, H = BW * ss, BH * ss
     img = Image.new("RGB", (W, H), (0, 0, 0))
     mask = Image.new("L", (W, H), 0)
@@ -469,7 +491,7 @@ def draw_chalice(rng):
             pts.append(((1 - u) ** 2 * x0 + 2 * u * (1 - u) * qx + u * u * tx,
                         (1 - u) ** 2 * y0 + 2 * u * (1 - u) * qy + u * u * ty))
         polyline([(x + 0.6, y + 0.6) for x, y in pts], (255, 236, 160), ss)
-        polyline(pts, (104, 56, 8), ss + 1)
+        polyline(pts, (104, 56, 8), ss + ss // 2)
 
     for side in (-1, 1):
         # large scrolls under the band, tails meeting at the centre line
@@ -513,14 +535,14 @@ def draw_chalice(rng):
     gem(BCX + 15, 290, 3, 4, (150, 10, 30), (240, 60, 80))
     gem(BCX, 364, 5, 4, (10, 110, 50), (60, 220, 110))
 
-    img = img.resize((BW, BH), Image.LANCZOS)
-    mask = mask.resize((BW, BH), Image.LANCZOS)
+    img = img.resize((BW * k, BH * k), Image.LANCZOS)
+    mask = mask.resize((BW * k, BH * k), Image.LANCZOS)
     return img, mask
 
 
-def light_rays(rng, cx, cy):
+def light_rays(rng, cx, cy, k):
     """Soft rays fanning out from (cx, cy)."""
-    layer = Image.new("L", (BW, BH), 0)
+    layer = Image.new("L", (BW * k, BH * k), 0)
     d = ImageDraw.Draw(layer)
     n = 15
     for i in range(n):
@@ -529,10 +551,11 @@ def light_rays(rng, cx, cy):
         length = rng.uniform(260, 420)
         p1 = (cx + length * math.cos(a - spread), cy + length * math.sin(a - spread))
         p2 = (cx + length * math.cos(a + spread), cy + length * math.sin(a + spread))
-        d.polygon([(cx, cy), p1, p2], fill=rng.randint(70, 150))
-    layer = layer.filter(ImageFilter.GaussianBlur(5))
+        d.polygon([(c * k) for p in ((cx, cy), p1, p2) for c in p],
+                  fill=rng.randint(70, 150))
+    layer = layer.filter(ImageFilter.GaussianBlur(5 * k))
     # rays fade with distance from the source
-    fade = radial((BW, BH), cx, cy, 320, 320, 1.2)
+    fade = radial(k, cx, cy, 320, 320, 1.2)
     return ImageChops.multiply(layer, fade)
 
 
@@ -545,92 +568,96 @@ def sparkle(d, x, y, size, colour):
     d.ellipse([x - size * 0.18, y - size * 0.18, x + size * 0.18, y + size * 0.18], fill=(255, 255, 255))
 
 
-def make_banner():
+def make_banner(k=1):
+    """The banner at k device pixels a banner pixel: the same picture at
+    every k, each drawn at its own size."""
     rng = random.Random(0x6A1F0)
-    img = stone_wall(rng)
+    size = (BW * k, BH * k)
+    S = lambda *a: [c * k for c in a]
+    img = stone_wall(rng, k)
 
     # Colour grade the wall toward violet and darken it away from the centre.
-    violet_wash = Image.new("RGB", (BW, BH), (150, 110, 200))
+    violet_wash = Image.new("RGB", size, (150, 110, 200))
     img = ImageChops.multiply(img, violet_wash)
     img = ImageChops.add(img, img, 1.0, 0)  # lift back up after the multiply
 
     # Violet magical haze behind the chalice, in several soft layers.
-    haze = tint(radial((BW, BH), 120, 200, 200, 250, 1.4), (150, 50, 220))
+    haze = tint(radial(k, 120, 200, 200, 250, 1.4), (150, 50, 220))
     img = screen(img, haze)
-    core = tint(radial((BW, BH), 120, 175, 110, 120, 1.6), (230, 140, 255))
+    core = tint(radial(k, 120, 175, 110, 120, 1.6), (230, 140, 255))
     img = screen(img, core)
     # drifting mist bands
-    mist = Image.new("L", (BW, BH), 0)
+    mist = Image.new("L", size, 0)
     dm = ImageDraw.Draw(mist)
     for _ in range(9):
         y = rng.randint(60, 440)
         x = rng.randint(-80, 160)
-        dm.ellipse([x, y, x + rng.randint(140, 260), y + rng.randint(18, 40)],
+        dm.ellipse(S(x, y, x + rng.randint(140, 260), y + rng.randint(18, 40)),
                    fill=rng.randint(40, 90))
-    mist = mist.filter(ImageFilter.GaussianBlur(14))
+    mist = mist.filter(ImageFilter.GaussianBlur(14 * k))
     img = screen(img, tint(mist, (170, 90, 230)))
 
     # Golden light rays from the cup's mouth.
-    rays = light_rays(rng, 120, 150)
+    rays = light_rays(rng, 120, 150, k)
     img = screen(img, tint(rays, (255, 210, 120)))
 
     # Floor: a stone ledge the chalice stands on, lit from above.
-    floor = Image.new("L", (BW, BH), 0)
-    ImageDraw.Draw(floor).rectangle([0, 384, BW, BH], fill=255)
-    floor = floor.filter(ImageFilter.GaussianBlur(1.5))
-    ledge = Image.new("RGB", (BW, BH), (0, 0, 0))
+    floor = Image.new("L", size, 0)
+    ImageDraw.Draw(floor).rectangle(S(0, 384, BW, BH), fill=255)
+    floor = floor.filter(ImageFilter.GaussianBlur(1.5 * k))
+    ledge = Image.new("RGB", size, (0, 0, 0))
     ld = ImageDraw.Draw(ledge)
-    for y in range(380, BH):
-        k = (y - 380) / (BH - 380)
-        ld.line([0, y, BW, y], fill=(int(70 - 50 * k), int(48 - 36 * k), int(92 - 58 * k)))
-    ledge_grain = noise_layer(rng, (BW, BH), 0, 40).filter(ImageFilter.GaussianBlur(0.8))
+    for y in range(380 * k, BH * k):
+        u = (y - 380 * k) / ((BH - 380) * k)
+        ld.line([0, y, BW * k, y], fill=(int(70 - 50 * u), int(48 - 36 * u), int(92 - 58 * u)))
+    ledge_grain = noise_layer(rng, (BW, BH), 0, 40, k).filter(ImageFilter.GaussianBlur(0.8 * k))
     ledge = ImageChops.add(ledge, Image.merge("RGB", (ledge_grain,) * 3), 1.0, -20)
     img = Image.composite(ledge, img, floor)
     # Glow pooled on the ledge beneath the chalice.
-    pool = tint(radial((BW, BH), 120, 392, 130, 34, 1.3), (255, 190, 120))
+    pool = tint(radial(k, 120, 392, 130, 34, 1.3), (255, 190, 120))
     img = screen(img, pool)
 
     # Contact shadow under the base.
-    shadow = radial((BW, BH), 120, 386, 80, 9, 0.8)
+    shadow = radial(k, 120, 386, 80, 9, 0.8)
     img = ImageChops.subtract(img, Image.merge("RGB", (shadow,) * 3), 1.4)
 
     # The chalice, with a warm bloom around it.
-    cup, mask = draw_chalice(rng)
-    bloom = mask.filter(ImageFilter.GaussianBlur(16))
+    cup, mask = draw_chalice(k)
+    bloom = mask.filter(ImageFilter.GaussianBlur(16 * k))
     img = screen(img, tint(bloom, (200, 130, 60)))
     img = Image.composite(cup, img, mask)
-    bloom2 = tint(mask.filter(ImageFilter.GaussianBlur(4)), (90, 60, 20))
+    bloom2 = tint(mask.filter(ImageFilter.GaussianBlur(4 * k)), (90, 60, 20))
     highlights = ImageChops.multiply(cup, Image.merge("RGB", (mask,) * 3)).point(
         lambda v: max(0, v - 200) * 3)
     img = screen(img, ImageChops.add(bloom2.point(lambda v: v // 3),
-                                     highlights.filter(ImageFilter.GaussianBlur(3))))
+                                     highlights.filter(ImageFilter.GaussianBlur(3 * k))))
 
     # Sparkles and floating motes.
-    sp = Image.new("RGB", (BW, BH), (0, 0, 0))
+    sp = Image.new("RGB", size, (0, 0, 0))
     ds = ImageDraw.Draw(sp)
     for _ in range(40):
         x, y = rng.uniform(10, 230), rng.uniform(20, 370)
         r = rng.uniform(0.6, 1.8)
         c = rng.choice([(255, 220, 140), (220, 170, 255), (255, 240, 200)])
-        ds.ellipse([x - r, y - r, x + r, y + r], fill=c)
-    motes = sp.filter(ImageFilter.GaussianBlur(1.2))
+        ds.ellipse(S(x - r, y - r, x + r, y + r), fill=c)
+    motes = sp.filter(ImageFilter.GaussianBlur(1.2 * k))
     img = screen(img, ImageChops.add(motes, motes))
-    stars = Image.new("RGB", (BW, BH), (0, 0, 0))
+    stars = Image.new("RGB", size, (0, 0, 0))
     dst = ImageDraw.Draw(stars)
     for x, y, s in ((62, 148, 13), (186, 166, 9), (150, 118, 7), (44, 236, 6),
                     (198, 300, 8), (84, 96, 5), (176, 80, 6), (36, 350, 5)):
-        sparkle(dst, x, y, s, (255, 236, 180))
-    img = screen(img, stars.filter(ImageFilter.GaussianBlur(0.6)))
-    img = screen(img, stars.filter(ImageFilter.GaussianBlur(4)))
+        sparkle(dst, x * k, y * k, s * k, (255, 236, 180))
+    img = screen(img, stars.filter(ImageFilter.GaussianBlur(0.6 * k)))
+    img = screen(img, stars.filter(ImageFilter.GaussianBlur(4 * k)))
 
     # Vignette: darken edges, top and bottom.
-    vig = radial((BW, BH), 120, 230, 250, 400, 0.6)
+    vig = radial(k, 120, 230, 250, 400, 0.6)
     vig = vig.point(lambda v: 90 + v * 165 // 255)
     img = ImageChops.multiply(img, Image.merge("RGB", (vig,) * 3))
 
     # Painterly finish: slight smoothing plus fine canvas grain.
     img = img.filter(ImageFilter.SMOOTH)
-    grain = noise_layer(rng, (BW, BH), 0, 8)
+    grain = noise_layer(rng, (BW, BH), 0, 8, k)
     img = ImageChops.add(img, Image.merge("RGB", (grain,) * 3), 1.0, -4)
 
     out = img.convert("RGBA")
@@ -670,7 +697,11 @@ def main():
     icon = icon_image(grid).convert("RGBA")
     icon.putalpha(255)
     save_png(icon, os.path.join(RESOURCES, "galvorance-launcher.png"))
+    icon_2x = icon_image(draw_icon_grid(2), 2 * ICON_SIZE).convert("RGBA")
+    icon_2x.putalpha(255)
+    save_png(icon_2x, os.path.join(RESOURCES, "galvorance-launcher-512.png"))
     save_stored_png(make_banner(), os.path.join(RESOURCES, "left.png"))
+    save_png(make_banner(2), os.path.join(RESOURCES, "left_2x.png"))
     print("icon.xpm: %d colours, 1 char per pixel" % n)
 
 

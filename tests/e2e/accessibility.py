@@ -7,7 +7,8 @@ private session bus of its own (module_bus).
 
 Run as a script, this module is the accessibility client itself (it runs in a
 process of its own, so that it connects to the test's bus and no other):
-    accessibility.py view PID TITLE     prints the window's controls as JSON
+    accessibility.py view PID TITLE     prints the window's lists, buttons and links as JSON
+    accessibility.py controls PID TITLE prints every control's role, name and label as JSON
     accessibility.py click PID LABEL    presses the button LABEL
 """
 
@@ -92,6 +93,25 @@ class AccessibilityBus:
             run.fail(f"the launcher's window was not shown on the accessibility bus: {last[0]}")
         return view
 
+    def controls(self, run, timeout=20):
+        """The controls of the run's window once it is shown, as a screen reader
+        reads them (see _controls); fails the test otherwise."""
+        last = [""]
+
+        def shown():
+            if run.proc.poll() is not None:
+                run.fail(f"the launcher ended with status {run.proc.returncode} before showing its window")
+            result = self.client("controls", run.proc.pid, TITLE)
+            if result.returncode == 0:
+                return json.loads(result.stdout)
+            last[0] = result.stdout + result.stderr
+            return None
+
+        controls = wait_until(shown, timeout, interval=0.1)
+        if controls is None:
+            run.fail(f"the launcher's window was not shown on the accessibility bus: {last[0]}")
+        return controls
+
     def click(self, run, label):
         result = self.client("click", run.proc.pid, label)
         if result.returncode != 0:
@@ -169,18 +189,53 @@ def _view(Atspi, pid, title):
     }
 
 
+# The roles a player reaches or reads; the frame's own parts (its panels,
+# the filler around the grid) are left out.
+ROLES = ("combo box", "push button", "check box", "label", "link", "icon", "text")
+
+
+def _labelled_by(Atspi, node):
+    names = []
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            names += [relation.get_target(i).get_name() for i in range(relation.get_n_targets())]
+    return names
+
+
+def _controls(Atspi, pid, title):
+    """Every control of the shown frame named title, in the order of the
+    accessibility tree: its role, its name, the names of what labels it
+    (LABELLED_BY), whether it has the keyboard focus, and its box in window
+    coordinates."""
+    app = _application(Atspi, pid)
+    frames = [n for n in _walk(app) if n.get_role_name() == "frame" and n.get_name() == title] if app else []
+    if not frames or not frames[0].get_state_set().contains(Atspi.StateType.SHOWING):
+        return None
+    controls = []
+    for node in _walk(frames[0]):
+        if node.get_role_name() not in ROLES or node.get_name() == "Close":
+            continue
+        if not node.get_state_set().contains(Atspi.StateType.SHOWING):
+            continue
+        controls.append({"role": node.get_role_name(), "name": node.get_name(),
+                         "labelled_by": _labelled_by(Atspi, node),
+                         "focused": node.get_state_set().contains(Atspi.StateType.FOCUSED),
+                         "box": _box(Atspi, node)})
+    return controls
+
+
 def _main(argv):
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
 
     command, pid, text = argv[0], int(argv[1]), argv[2]
-    if command == "view":
-        view = _view(Atspi, pid, text)
-        if view is None:
+    if command in ("view", "controls"):
+        found = (_view if command == "view" else _controls)(Atspi, pid, text)
+        if found is None:
             print("not shown yet")
             return 1
-        print(json.dumps(view))
+        print(json.dumps(found))
         return 0
     if command == "click":
         app = _application(Atspi, pid)

@@ -41,6 +41,7 @@ def installed_files(prefix):
         f"{p}/games/{EXECUTABLE}",
         f"{p}/share/applications/{APP_ID}.desktop",
         f"{p}/share/icons/hicolor/256x256/apps/{APP_ID}.png",
+        f"{p}/share/icons/hicolor/512x512/apps/{APP_ID}.png",
         f"{p}/share/metainfo/{APP_ID}.metainfo.xml",
         f"{p}/share/man/man6/{EXECUTABLE}.6.gz",
         f"{p}/share/doc/{EXECUTABLE}/copyright",
@@ -182,6 +183,17 @@ class Packaging(unittest.TestCase):
         self.assertEqual(problems, [], report.stdout)
         # Exit status 1 would mean a tag at error level; more means lintian itself failed.
         self.assertEqual(report.returncode, 0, report.stdout)
+
+    def test_icon_at_512_pixels_is_drawn_at_that_size(self):
+        large = Image.open(os.path.join(self.usr, f"share/icons/hicolor/512x512/apps/{APP_ID}.png"))
+        self.assertEqual(large.format, "PNG")
+        self.assertEqual(large.size, (512, 512))
+        rgba = large.convert("RGBA")
+        self.assertEqual(rgba.getextrema()[3], (255, 255))
+        # Not the 256-pixel icon enlarged: its edges are drawn at the finer step.
+        normal = Image.open(os.path.join(self.usr, f"share/icons/hicolor/256x256/apps/{APP_ID}.png"))
+        doubled = normal.convert("RGB").resize((512, 512), Image.NEAREST)
+        self.assertIsNotNone(ImageChops.difference(rgba.convert("RGB"), doubled).getbbox())
 
     def test_debian_package_holds_the_installed_tree(self):
         fields = {name: self.run_tool(["dpkg-deb", "-f", self.deb, name]).strip()
