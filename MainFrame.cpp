@@ -8,8 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include <gtk/gtk.h>
-
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/bmpbndl.h>
