@@ -373,8 +373,8 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
         EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
         const Strings started = LogLines();
         EXPECT_EQ(CommandLines(started).size(), 1u) << ::testing::PrintToString(started);
-        for ( int i = 0; i < 200 && !FileExists(WorkPath("args.txt")); ++i )
-            usleep(50 * 1000);
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(WorkPath("args.txt")); }))
+            << "the game's start";
         EXPECT_EQ(ReadFile(WorkPath("args.txt")).substr(0, 20), "./Galvorance.x86_64\n");
         unlink(WorkPath("args.txt").c_str());
         unlink(game.c_str());

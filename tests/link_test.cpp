@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -148,8 +147,8 @@ TEST_F(LauncherTest, ALinkOpensItsPageOrShowsItsAddress)
     const int dialogs = recorder.dialogs;
     Click(links[1]);
 
-    for ( int i = 0; i < 200 && !FileExists(WorkPath("bin/opened.txt")); ++i )
-        usleep(50 * 1000);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(WorkPath("bin/opened.txt")); }))
+        << "the page's opening";
     EXPECT_EQ(ReadFile(WorkPath("bin/opened.txt")), links[1]->GetURL().utf8_string() + "\n");
     EXPECT_EQ(recorder.dialogs, dialogs);
     EXPECT_FALSE(frame->HasFlag(wxSTAY_ON_TOP));
