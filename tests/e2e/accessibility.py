@@ -75,42 +75,32 @@ class AccessibilityBus:
                                 env=env, capture_output=True, text=True, timeout=timeout)
         return result
 
-    def view(self, run, timeout=20):
-        """The launcher window's controls once it is shown (see _view); fails the test otherwise."""
+    def read(self, run, command, timeout=20):
+        """What the client's command (view or controls) prints of the run's window
+        once it is shown; fails the test otherwise."""
         last = [""]
 
         def shown():
             if run.proc.poll() is not None:
                 run.fail(f"the launcher ended with status {run.proc.returncode} before showing its window")
-            result = self.client("view", run.proc.pid, TITLE)
+            result = self.client(command, run.proc.pid, TITLE)
             if result.returncode == 0:
                 return json.loads(result.stdout)
             last[0] = result.stdout + result.stderr
             return None
 
-        view = wait_until(shown, timeout, interval=0.1)
-        if view is None:
+        found = wait_until(shown, timeout, interval=0.1)
+        if found is None:
             run.fail(f"the launcher's window was not shown on the accessibility bus: {last[0]}")
-        return view
+        return found
+
+    def view(self, run, timeout=20):
+        """The window's lists, buttons and links (see _view)."""
+        return self.read(run, "view", timeout)
 
     def controls(self, run, timeout=20):
-        """The controls of the run's window once it is shown, as a screen reader
-        reads them (see _controls); fails the test otherwise."""
-        last = [""]
-
-        def shown():
-            if run.proc.poll() is not None:
-                run.fail(f"the launcher ended with status {run.proc.returncode} before showing its window")
-            result = self.client("controls", run.proc.pid, TITLE)
-            if result.returncode == 0:
-                return json.loads(result.stdout)
-            last[0] = result.stdout + result.stderr
-            return None
-
-        controls = wait_until(shown, timeout, interval=0.1)
-        if controls is None:
-            run.fail(f"the launcher's window was not shown on the accessibility bus: {last[0]}")
-        return controls
+        """Every control of the window as a screen reader reads it (see _controls)."""
+        return self.read(run, "controls", timeout)
 
     def click(self, run, label):
         result = self.client("click", run.proc.pid, label)

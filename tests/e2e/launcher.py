@@ -121,6 +121,14 @@ def shown_windows(display, pid):
     return found
 
 
+def kill_group(pgid):
+    """Kills what is left of a process group, such as the games a launcher started."""
+    try:
+        os.killpg(pgid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def stop_group(proc, timeout=10):
     """Ends a process started in a session of its own, then what is left of its group."""
     if proc is None:

@@ -1,13 +1,12 @@
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 
 from Xlib import X, display as xdisplay
 
-from launcher import LauncherRun, Xvfb, shown_windows, wait_until
+from launcher import LauncherRun, Xvfb, kill_group, shown_windows, wait_until
 
 BROWSER_TITLE = "Stand-in browser"
 
@@ -64,13 +63,6 @@ def start_launcher(test, run):
     run.env["PATH"] = path
     test.addCleanup(kill_group, run.proc.pid)
     return run.wait_window()
-
-
-def kill_group(pgid):
-    try:
-        os.killpg(pgid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
 
 
 def browser_window(run, tools):

@@ -1,13 +1,12 @@
 import os
 import shutil
-import signal
 import subprocess
 import unittest
 
 from Xlib import display as xdisplay
 
 from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, command_line, game_options,
-                      wait_until, write_stand_in_game)
+                      kill_group, wait_until, write_stand_in_game)
 
 OPTIONS = game_options()
 EXAMPLE_ARGS = [GAME] + OPTIONS
@@ -72,15 +71,8 @@ class StartGame(unittest.TestCase):
             write_stand_in_game(game_dir, prelude=PRELUDE)
         run.start()
         # The games stay in the launcher's process group after it has ended.
-        self.addCleanup(self.kill_group, run.proc.pid)
+        self.addCleanup(kill_group, run.proc.pid)
         return run
-
-    @staticmethod
-    def kill_group(pgid):
-        try:
-            os.killpg(pgid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
 
     def game_pids(self, directory):
         return [int(p) for p in read_lines(os.path.join(directory, "game-pids.txt"))]
