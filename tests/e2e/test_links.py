@@ -11,9 +11,10 @@ from launcher import LauncherRun, Xvfb, kill_group, shown_windows, wait_until
 BROWSER_TITLE = "Stand-in browser"
 
 # Opens one small window for the address it is given, as a browser opens a
-# page, and notes the address; it ends with its X connection.
+# page, and notes the address; it ends with its X connection, or after a
+# minute should nobody end it.
 STAND_IN_BROWSER = f"""#!/usr/bin/python3
-import os, sys, time
+import os, signal, sys
 from Xlib import X, Xatom, display
 d = display.Display()
 w = d.screen().root.create_window(100, 100, 400, 300, 0, X.CopyFromParent,
@@ -27,11 +28,9 @@ with open(os.path.join(here, "browser-pid.txt"), "w") as f:
     f.write(str(os.getpid()))
 with open(os.path.join(here, "opened.txt"), "w") as f:
     f.write(" ".join(sys.argv[1:]))
-deadline = time.monotonic() + 60
-while time.monotonic() < deadline:
-    while d.pending_events():
-        d.next_event()
-    time.sleep(0.1)
+signal.alarm(60)
+while True:
+    d.next_event()
 """
 
 
