@@ -587,21 +587,17 @@ void MainFrame::OnMonitorsChanged()
         g_object_ref(focused);
 
     const int device = m_choiceDevice->GetSelection();
-    const wxString chosen = m_choiceResolution->GetStringSelection();
     // The toolkit keeps what it has learnt of the displays until told.
     wxDisplay::InvalidateCache();
     LoadMonitors();
     // Before the stored choices are loaded there is nothing to keep.
-    if ( device != wxNOT_FOUND && m_choiceDevice->IsEmpty() )
-        m_choiceResolution->Clear();
-    else if ( device != wxNOT_FOUND )
+    if ( device != wxNOT_FOUND )
     {
-        m_choiceDevice->SetSelection(
-            EntryOrDefault(device, m_choiceDevice->GetCount(),
-                           DefaultChoices().device));
-        LoadResolutions();
-        if ( !chosen.empty() )
-            m_choiceResolution->SetStringSelection(chosen);
+        if ( !m_choiceDevice->IsEmpty() )
+            m_choiceDevice->SetSelection(
+                EntryOrDefault(device, m_choiceDevice->GetCount(),
+                               DefaultChoices().device));
+        LoadResolutionsKeepingSize();
     }
 
     if ( focused )
@@ -614,6 +610,11 @@ void MainFrame::OnMonitorsChanged()
 }
 
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
+{
+    LoadResolutionsKeepingSize();
+}
+
+void MainFrame::LoadResolutionsKeepingSize()
 {
     const wxString chosen = m_choiceResolution->GetStringSelection();
     LoadResolutions();

@@ -20,6 +20,7 @@ enum
     ID_CHOICE_DEVICE = 6003
 };
 
+// The player's choices as the controls hold them; -1 is no selection.
 struct GameChoices
 {
     bool fullscreen = false;
@@ -59,6 +60,9 @@ private:
     // What the controls show, read in one go.
     GameChoices Choices() const;
     void SaveSettings(const GameChoices& choices);
+    // Rebuilds the resolution list for the chosen monitor, keeping the
+    // chosen size where that monitor offers it.
+    void LoadResolutionsKeepingSize();
     void CloseAndWakeUp();
     void ReportGameNotStarted(const wxString& text);
     void ShowAddress(const wxString& url);
@@ -93,7 +97,6 @@ struct GameCommand
     wxArrayString arguments;
     wxString game; // the game's own file, which must be there to start it
 };
-
 
 bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
                       const GameChoices& choices, GameCommand& command);
