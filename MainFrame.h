@@ -1,16 +1,18 @@
 #ifndef GALVORANCE_MAINFRAME_H
 #define GALVORANCE_MAINFRAME_H
 
-#include <wx/arrstr.h>
-#include <wx/display.h>
+#include <memory>
+
 #include <wx/frame.h>
-#include <wx/platinfo.h>
 #include <wx/string.h>
+
+#include "Preferences.h"
 
 class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxHyperlinkEvent;
+class MonitorWatch;
 
 enum
 {
@@ -18,15 +20,6 @@ enum
     ID_BUTTON_RESET = 6001,
     ID_BUTTON_EXIT = 6002,
     ID_CHOICE_DEVICE = 6003
-};
-
-// The player's choices as the controls hold them; -1 is no selection.
-struct GameChoices
-{
-    bool fullscreen = false;
-    wxString resolution;
-    int quality = -1;
-    int device = -1;
 };
 
 // The launcher's only window: the player's choices live in its controls.
@@ -44,7 +37,8 @@ public:
     void OnChooseDevice(wxCommandEvent& event);
     void OnLink(wxHyperlinkEvent& event);
     // Refills the monitor list when monitors come or go, keeping the chosen
-    // monitor and size where they still exist.
+    // entry where the list still has it, and the size where that monitor
+    // offers it.
     void OnMonitorsChanged();
 
     void LoadSettings();
@@ -59,7 +53,6 @@ public:
 private:
     // What the controls show, read in one go.
     GameChoices Choices() const;
-    void SaveSettings(const GameChoices& choices);
     // Rebuilds the resolution list for the chosen monitor, keeping the
     // chosen size where that monitor offers it.
     void LoadResolutionsKeepingSize();
@@ -72,37 +65,9 @@ private:
     wxCheckBox* m_checkFullscreen = nullptr;
     wxChoice* m_choiceQuality = nullptr;
     wxButton* m_buttonPlay = nullptr;
-    unsigned long m_monitorsChangedHandler = 0;
+    std::unique_ptr<MonitorWatch> m_monitorWatch;
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// The operating-system family this process runs on, found once per run.
-wxOperatingSystemId OperatingSystemFamily();
-
-// The family of a kernel name as uname(2) reports it; wxOS_UNKNOWN for a
-// kernel the game has no build for.
-wxOperatingSystemId KernelFamily(const wxString& kernel);
-
-// Distinct "WIDTHxHEIGHT" texts of the given modes, in first-seen order.
-// The toolkit measures modes in logical pixels; scale turns them into the
-// device pixels the game is started with.
-wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale = 1.0);
-
-// What the game is started with: the logged command text and the argument
-// vector handed to the system. False for a family the game does not run on.
-struct GameCommand
-{
-    wxString text;
-    wxArrayString arguments;
-    wxString game; // the game's own file, which must be there to start it
-};
-
-bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
-                      const GameChoices& choices, GameCommand& command);
-
-// Why the game file of a command cannot be started ("was not found", "is not
-// executable", ...), or an empty text when it can.
-wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
 
 #endif // GALVORANCE_MAINFRAME_H

@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
 
+#include "GameCommand.h"
 #include "MainFrame.h"
 
 using Strings = std::vector<std::string>;

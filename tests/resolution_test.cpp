@@ -9,6 +9,7 @@
 #include <wx/display.h>
 
 #include "MainFrame.h"
+#include "Monitors.h"
 
 using Strings = std::vector<std::string>;
 
@@ -145,7 +146,7 @@ TEST_F(LauncherTest, LoadResolutionsListsTheMonitorSizeAndSelectsIt)
     }
 }
 
-TEST_F(LauncherTest, EachMonitorOffersItsOwnModesTwoMonitors)
+TEST_F(TwoMonitorTest, EachMonitorOffersItsOwnModes)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
     SecondMonitorsOwnMode own;
@@ -182,7 +183,7 @@ TEST_F(LauncherTest, EachMonitorOffersItsOwnModesTwoMonitors)
     EXPECT_EQ(controls.resolution->GetSelection(), 0);
 }
 
-TEST_F(LauncherTest, TheListsFollowAMonitorSwitchedOffAndOnTwoMonitors)
+TEST_F(TwoMonitorTest, TheListsFollowAMonitorSwitchedOffAndOn)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
     SecondMonitorsOwnMode own;
@@ -230,7 +231,7 @@ TEST_F(LauncherTest, TheListsFollowAMonitorSwitchedOffAndOnTwoMonitors)
     }
 }
 
-TEST_F(LauncherTest, MonitorsChangingBeforeTheChoicesAreLoadedSelectNothingTwoMonitors)
+TEST_F(TwoMonitorTest, MonitorsChangingBeforeTheChoicesAreLoadedSelectNothing)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
     FrameControls controls(NewFrame());

@@ -76,6 +76,12 @@ private:
     std::vector<std::string> m_mounts;
 };
 
+// Cases for the two-monitor server (Xorg with the dummy driver), which the
+// suite runs apart from the others.
+class TwoMonitorTest : public LauncherTest
+{
+};
+
 // The window's controls, found the way a player sees them.
 struct FrameControls
 {

@@ -36,7 +36,7 @@ TEST_F(LauncherTest, InitializeFillsTheListsAndSelectsNothing)
     EXPECT_FALSE(frame->IsShown());
 }
 
-TEST_F(LauncherTest, TwoMonitorsGiveTwoEntries)
+TEST_F(TwoMonitorTest, OneEntryPerMonitor)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
     FrameControls controls(NewFrame());

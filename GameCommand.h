@@ -1,0 +1,49 @@
+#ifndef GALVORANCE_GAMECOMMAND_H
+#define GALVORANCE_GAMECOMMAND_H
+
+#include <wx/arrstr.h>
+#include <wx/platinfo.h>
+#include <wx/string.h>
+
+#include "Preferences.h"
+
+// The quality list's entries, and the name the game receives for each.
+struct QualityPreset
+{
+    const char* label;
+    const char* game;
+};
+inline constexpr QualityPreset QualityPresets[] = {
+    {"Low / Fast", "Low"},
+    {"Medium", "Medium"},
+    {"High Quality", "High"},
+};
+
+// The operating-system family this process runs on, found once per run.
+wxOperatingSystemId OperatingSystemFamily();
+
+// The family of a kernel name as uname(2) reports it; wxOS_UNKNOWN for a
+// kernel the game has no build for.
+wxOperatingSystemId KernelFamily(const wxString& kernel);
+
+// What the game is started with: the logged command text and the argument
+// vector handed to the system. False for a family the game does not run on.
+struct GameCommand
+{
+    wxString text;
+    wxArrayString arguments;
+    wxString game; // the game's own file, which must be there to start it
+};
+
+bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
+                      const GameChoices& choices, GameCommand& command);
+
+// Why the game file of a command cannot be started ("was not found", "is not
+// executable", ...), or an empty text when it can.
+wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
+
+// Starts the game without a shell and without waiting for it; false when the
+// system could not create its process.
+bool StartGame(const wxArrayString& arguments);
+
+#endif // GALVORANCE_GAMECOMMAND_H

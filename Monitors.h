@@ -1,0 +1,44 @@
+#ifndef GALVORANCE_MONITORS_H
+#define GALVORANCE_MONITORS_H
+
+#include <functional>
+
+#include <wx/arrstr.h>
+#include <wx/display.h>
+#include <wx/gdicmn.h>
+
+class wxDisplayChangedEvent;
+class wxWindow;
+
+// Distinct "WIDTHxHEIGHT" texts of the given modes, in first-seen order.
+// The toolkit measures modes in logical pixels; scale turns them into the
+// device pixels the game is started with.
+wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale = 1.0);
+
+// The resolution texts a monitor offers, by its display index: the
+// platform's list of its modes, else the toolkit's, else its current size.
+wxArrayString MonitorResolutions(unsigned index);
+
+// Every mode of the monitor as the platform lists it, in device pixels;
+// empty where the platform cannot answer.
+wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry);
+
+// Calls back while it lives whenever monitors are switched on or off.
+class MonitorWatch
+{
+public:
+    MonitorWatch(wxWindow* window, std::function<void()> changed);
+    ~MonitorWatch();
+
+    MonitorWatch(const MonitorWatch&) = delete;
+    MonitorWatch& operator=(const MonitorWatch&) = delete;
+
+private:
+    void OnDisplayChanged(wxDisplayChangedEvent& event);
+
+    wxWindow* const m_window;
+    const std::function<void()> m_changed;
+    unsigned long m_connection = 0; // GTK's handler id
+};
+
+#endif // GALVORANCE_MONITORS_H

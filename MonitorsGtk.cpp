@@ -1,0 +1,127 @@
+// The monitors as GTK and the X server's RandR extension see them: the
+// toolkit's own mode list holds only the current size on this port.
+#include "Monitors.h"
+
+#include <utility>
+
+#include <wx/window.h>
+
+// Last: the X headers define macros (None, Status, Bool) that clash with
+// names in the toolkit's headers.
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace
+{
+
+// The GDK monitor behind the toolkit's display index: the monitor of the same
+// index when its geometry agrees, else the first one of that geometry.
+GdkMonitor* MonitorAt(GdkDisplay* display, unsigned index, const wxRect& geometry)
+{
+    const auto at = [&geometry](GdkMonitor* monitor) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        return wxRect(area.x, area.y, area.width, area.height) == geometry;
+    };
+    const int count = gdk_display_get_n_monitors(display);
+    if ( static_cast<int>(index) < count )
+    {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, static_cast<int>(index));
+        if ( monitor && at(monitor) )
+            return monitor;
+    }
+    for ( int i = 0; i < count; ++i )
+    {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if ( monitor && at(monitor) )
+            return monitor;
+    }
+    return nullptr;
+}
+
+void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer changed)
+{
+    (*static_cast<const std::function<void()>*>(changed))();
+}
+
+} // anonymous namespace
+
+// The modes of the RandR output behind a monitor, in the output's own order
+// (the preferred mode first) and in device pixels, as the player sees them:
+// a monitor turned a quarter offers each mode with width and height swapped.
+// Empty where RandR cannot answer: no X11 display, no RandR 1.3, no output
+// behind the monitor, or an output without modes.
+wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
+{
+    wxArrayVideoModes modes;
+    GdkDisplay* display = gdk_display_get_default();
+    if ( !display || !GDK_IS_X11_DISPLAY(display) )
+        return modes;
+    GdkMonitor* monitor = MonitorAt(display, index, geometry);
+    const RROutput output = monitor ? gdk_x11_monitor_get_output(monitor) : None;
+    if ( output == None )
+        return modes;
+
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if ( !XRRQueryExtension(xdisplay, &event, &error) ||
+         !XRRQueryVersion(xdisplay, &major, &minor) ||
+         major < 1 || (major == 1 && minor < 3) )
+        return modes;
+
+    // An output or CRTC gone since GDK last looked answers with an X error,
+    // which would otherwise end the program.
+    gdk_x11_display_error_trap_push(display);
+    // The current state only: probing the outputs again can take long.
+    XRRScreenResources* screen =
+        XRRGetScreenResourcesCurrent(xdisplay, DefaultRootWindow(xdisplay));
+    XRROutputInfo* info = screen ? XRRGetOutputInfo(xdisplay, screen, output)
+                                 : nullptr;
+    bool quarterTurn = false;
+    if ( info && info->crtc != None )
+    {
+        if ( XRRCrtcInfo* crtc = XRRGetCrtcInfo(xdisplay, screen, info->crtc) )
+        {
+            quarterTurn = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+            XRRFreeCrtcInfo(crtc);
+        }
+    }
+    for ( int i = 0; info && i < info->nmode; ++i )
+    {
+        for ( int j = 0; j < screen->nmode; ++j )
+        {
+            const XRRModeInfo& mode = screen->modes[j];
+            if ( mode.id != info->modes[i] )
+                continue;
+            const int width = static_cast<int>(mode.width);
+            const int height = static_cast<int>(mode.height);
+            modes.Add(quarterTurn ? wxVideoMode(height, width)
+                                  : wxVideoMode(width, height));
+            break;
+        }
+    }
+    if ( info )
+        XRRFreeOutputInfo(info);
+    if ( screen )
+        XRRFreeScreenResources(screen);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return modes;
+}
+
+// GTK tells the default screen, not the window, of monitors coming and going.
+MonitorWatch::MonitorWatch(wxWindow* window, std::function<void()> changed)
+    : m_window(window), m_changed(std::move(changed))
+{
+    if ( GdkScreen* screen = gdk_screen_get_default() )
+        m_connection = g_signal_connect(
+            screen, "monitors-changed", G_CALLBACK(MonitorsChanged),
+            const_cast<std::function<void()>*>(&m_changed));
+}
+
+MonitorWatch::~MonitorWatch()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    if ( screen && m_connection != 0 )
+        g_signal_handler_disconnect(screen, m_connection);
+}

@@ -1,0 +1,51 @@
+#ifndef GALVORANCE_NATIVELOOK_H
+#define GALVORANCE_NATIVELOOK_H
+
+// What the launcher asks of the native toolkit beyond wxWidgets: faster
+// start-up, labels a screen reader ties to their lists, and colours that
+// stay readable under every theme. Where a platform needs none of it, these
+// do what the toolkit does by itself.
+
+#include <functional>
+
+#include <wx/icon.h>
+
+class wxHyperlinkCtrl;
+class wxStaticText;
+class wxWindow;
+
+// Before the toolkit starts: the windowing system to prefer.
+void ChooseBackend();
+
+// Once the toolkit runs, before the first window: work that can go on beside
+// the theme loading (fonts), and the theme's own touches.
+void PrepareLooks();
+
+// Starts decoding the launcher's icon; the call returned gives it, waiting
+// for the decoding where it still runs.
+std::function<wxIcon()> StartDecodingIcon(const char* const* xpm);
+
+// Makes label the one a screen reader announces for control.
+void TieLabel(wxStaticText* label, wxWindow* control);
+
+// Colours for a link on the window's fixed light background.
+void UseLinkColours(wxHyperlinkCtrl* link, const char* normal,
+                    const char* hover, const char* visited);
+
+// Gives the keyboard focus back where it was when this was made, for code
+// that refills a list (which takes the focus from it).
+class KeptFocus
+{
+public:
+    explicit KeptFocus(wxWindow* window);
+    ~KeptFocus();
+
+    KeptFocus(const KeptFocus&) = delete;
+    KeptFocus& operator=(const KeptFocus&) = delete;
+
+private:
+    wxWindow* const m_window;
+    void* m_focused = nullptr; // the native focused widget, or the control
+};
+
+#endif // GALVORANCE_NATIVELOOK_H
