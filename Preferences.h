@@ -15,21 +15,15 @@ struct GameChoices
 // The choices of a first start, and what "Reset Settings" puts back.
 GameChoices DefaultChoices();
 
-// The stored choices, with "preferences.ini" created from the defaults when
-// it is missing; the texts read are logged as they stand. Indexes are not
-// checked against any list.
+// The choices saved last: those of "preferences.ini", or of the per-user
+// file where it holds choices and "preferences.ini" is missing, may not be
+// written or is older. A missing "preferences.ini" is created from the
+// defaults when the per-user file holds no choices. The texts read are
+// logged as they stand; indexes are not checked against any list.
 GameChoices ReadPreferences();
 
-// What a save may do to choices the per-user file already holds.
-enum class UserChoices
-{
-    Replace, // the player's own choices: they win wherever they go
-    Keep     // defaults, which must not replace what the player saved
-};
-
-// Writes the four choices to "preferences.ini", or where that cannot be
-// written, to the per-user file.
-void StorePreferences(const GameChoices& choices,
-                      UserChoices userChoices = UserChoices::Replace);
+// Replaces "preferences.ini" with the four choices in one step, or where
+// that fails, leaves it as it was and writes them to the per-user file.
+void StorePreferences(const GameChoices& choices);
 
 #endif // GALVORANCE_PREFERENCES_H

@@ -1,9 +1,16 @@
 #include "support.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -66,6 +73,54 @@ void ExpectShown(const FrameControls& controls, const Shown& shown, const std::s
 
 const Shown DefaultsShown = {0, "1920x1080", true, 1};
 
+// The file a save writes before it takes the place of "preferences.ini".
+std::string TempName()
+{
+    return "preferences.ini." + std::to_string(getpid()) + ".tmp";
+}
+
+// The names in a directory, sorted.
+Strings Names(const std::string& dir)
+{
+    Strings names;
+    if ( DIR* listing = opendir(dir.c_str()) )
+    {
+        while ( const dirent* entry = readdir(listing) )
+        {
+            const std::string name = entry->d_name;
+            if ( name != "." && name != ".." )
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes a file look as if it was last written that many seconds ago.
+void Backdate(const std::string& path, int seconds)
+{
+    timespec times[2];
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// While it lives, the process has a player's rights, not root's, so file
+// modes count (the saved user id stays root's, to come back).
+class AsPlayer
+{
+public:
+    AsPlayer() { EXPECT_EQ(setresuid(Nobody, Nobody, 0), 0) << std::strerror(errno); }
+    ~AsPlayer() { EXPECT_EQ(setresuid(0, 0, 0), 0) << std::strerror(errno); }
+
+    AsPlayer(const AsPlayer&) = delete;
+    AsPlayer& operator=(const AsPlayer&) = delete;
+
+    static constexpr uid_t Nobody = 65534;
+};
+
 } // anonymous namespace
 
 class PreferencesTest : public LauncherTest
@@ -82,7 +137,8 @@ protected:
         return frame;
     }
 
-    std::string Stored() const { return ReadFile(WorkPath("preferences.ini")); }
+    // "preferences.ini" in the working directory, as the launcher sees it.
+    std::string Stored() const { return ReadFile("preferences.ini"); }
     std::string UserFile() const { return HomePath(".galvorance_launcher"); }
 };
 
@@ -242,33 +298,221 @@ TEST_F(PreferencesTest, EverySaveCarriesThePerUserFile)
     }
 }
 
-TEST_F(PreferencesTest, AReadOnlyFileSendsTheChoicesToThePerUserFile)
+class SavesGoAroundTest : public PreferencesTest
 {
-    const std::string stored = Prefs("0", "1920x1080", "0", "2");
-    WriteFile(WorkPath("preferences.ini"), stored);
-    MountReadOnly(WorkPath("preferences.ini"));
+protected:
+    // The working directory becomes a folder of its own, holding the file.
+    void SetUp() override
+    {
+        PreferencesTest::SetUp();
+        m_game = WorkPath("game");
+        ASSERT_EQ(mkdir(m_game.c_str(), 0755), 0);
+        WriteFile(m_game + "/preferences.ini", Old);
+        ASSERT_EQ(chdir(m_game.c_str()), 0);
+    }
 
-    MainFrame* frame = LoadedFrame(nullptr);
-    FrameControls controls(frame);
-    ExpectShown(controls, {0, "1920x1080", false, 2}, "after load");
+    // Two runs where "preferences.ini" holds other choices and may not be
+    // written: the first run's choice goes to the per-user file, the file
+    // stays as it was, and the second run shows the choice.
+    void ExpectTheChoiceShownNextTime(const std::string& error)
+    {
+        FrameControls first(LoadedFrame(nullptr));
+        ExpectShown(first, {0, "1920x1080", false, 2}, "first start");
+        EXPECT_FALSE(FileExists(UserFile()));
 
-    ClearLog();
-    controls.quality->SetSelection(0);
-    ClickButton(controls.exit);
+        ClearLog();
+        first.quality->SetSelection(0);
+        ClickButton(first.exit);
+        ExpectLog(LogLines(), {error, "Error: Error saving user configuration data."}, "Exit");
+        EXPECT_EQ(Stored(), Old);
+        EXPECT_EQ(Names("."), Strings({"preferences.ini"})) << "nothing left beside it";
+        const std::string saved = Prefs("0", "1920x1080", "0", "0");
+        EXPECT_EQ(ReadFile(UserFile()), saved);
 
-    ExpectLog(LogLines(),
-              {"Error: can't open file 'preferences.ini' (error 30: ...",
-               "Error: Error saving user configuration data."},
-              "Exit");
-    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame)) << "Exit still closes";
-    EXPECT_EQ(Stored(), stored);
-    EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "0", "0"));
+        ClearLog();
+        FrameControls second(LoadedFrame(nullptr));
+        ExpectShown(second, {0, "1920x1080", false, 0}, "second start");
+        ExpectLog(LogLines(), ValueLines("0", "1920x1080", "0", "0"), "second start");
+        EXPECT_EQ(ReadFile(UserFile()), saved);
+        EXPECT_EQ(Stored(), Old);
+    }
+
+    const std::string Old = Prefs("0", "1920x1080", "0", "2");
+    std::string m_game;
+};
+
+TEST_F(SavesGoAroundTest, AReadOnlyFile)
+{
+    MountReadOnly(m_game + "/preferences.ini");
+    ExpectTheChoiceShownNextTime("Error: can't open file 'preferences.ini' (error 30: ...");
+}
+
+// A rename would replace it all the same, were it not checked first.
+TEST_F(SavesGoAroundTest, AFileThePlayerMayNotWriteInAFolderTheyMay)
+{
+    ASSERT_EQ(chmod("preferences.ini", 0444), 0);
+    ASSERT_EQ(chmod(m_game.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(HomePath("").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    const AsPlayer player;
+    ExpectTheChoiceShownNextTime(
+        "Error: can't open file 'preferences.ini' (error 13: Permission denied)");
+}
+
+// An install tree the player cannot write, which holds the file.
+TEST_F(SavesGoAroundTest, AReadOnlyGameFolderThatHoldsTheFile)
+{
+    MountReadOnly(m_game);
+    // Into the mount, which the working directory predates.
+    ASSERT_EQ(chdir(m_game.c_str()), 0);
+    ExpectTheChoiceShownNextTime("Error: can't open file 'preferences.ini' (error 30: ...");
+}
+
+TEST_F(PreferencesTest, ASaveThatFailsMidwayLeavesTheFileAndTheNextStartShowsTheChoice)
+{
+    const std::string old = Prefs("0", "1920x1080", "0", "2");
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& dir)> prepare; // puts the old file there
+        std::string error;
+        Strings left; // in the folder afterwards
+    } cases[] = {
+        {"the disk is full",
+         [&](const std::string& dir) {
+             MountSmallDisk(dir);
+             WriteFile(dir + "/preferences.ini", old);
+             FillDisk(dir);
+         },
+         "Error: can't write to file descriptor ...", {"filler", "preferences.ini"}},
+        // Once written, the choices count as saved to the toolkit.
+        {"the rename is refused (the file is a mount point)",
+         [&](const std::string& dir) {
+             WriteFile(dir + "/preferences.ini", old);
+             MountOverItself(dir + "/preferences.ini");
+         },
+         "Error: File '" + TempName() + "' couldn't be renamed 'preferences.ini' (error 16: ...",
+         {"preferences.ini"}},
+    };
+    int n = 0;
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        const std::string dir = WorkPath("case" + std::to_string(++n));
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        c.prepare(dir);
+        ASSERT_FALSE(HasFatalFailure());
+        // Saved in earlier runs: the per-user file before "preferences.ini".
+        Backdate(dir + "/preferences.ini", 3600);
+        WriteFile(UserFile(), Prefs("0", "1920x1080", "0", "0"));
+        Backdate(UserFile(), 7200);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+
+        FrameControls first(LoadedFrame(nullptr));
+        ExpectShown(first, {0, "1920x1080", false, 2}, "first start");
+        ClearLog();
+        first.fullscreen->SetValue(true);
+        ClickButton(first.exit);
+        ExpectLog(LogLines(), {c.error, "Error: Error saving user configuration data."},
+                  "Exit");
+        EXPECT_EQ(Stored(), old);
+        EXPECT_EQ(Names("."), c.left) << "no temporary file left";
+        EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "1", "2"));
+
+        FrameControls second(LoadedFrame(nullptr));
+        ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
+    }
+}
+
+TEST_F(PreferencesTest, AFirstStartOnAFullDiskLeavesNoFileAndKeepsThePlayersChoices)
+{
+    const std::string game = WorkPath("game");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    MountSmallDisk(game);
+    FillDisk(game);
+    ASSERT_EQ(chdir(game.c_str()), 0);
+
+    const struct
+    {
+        const char* name;
+        const char* user; // nullptr: no per-user file
+        Shown shown;
+        Strings log;
+        std::string after; // the per-user file after either start
+    } cases[] = {
+        // An empty file left behind would show Fullscreen unchecked next time.
+        {"no per-user file", nullptr, DefaultsShown,
+         Concat({"Preferences file not found, creating a new one.",
+                 "Error: can't write to file descriptor ...",
+                 "Error: Error saving user configuration data.",
+                 "Error: can't open file 'preferences.ini' (error 2: ..."},
+                ValueLines("0", "1920x1080", "1", "1")),
+         Defaults},
+        {"choices in the per-user file", "device=0\nquality=2\nfullscreen=0\n",
+         {0, "1920x1080", false, 2}, ValueLines("0", "1920x1080", "0", "2"),
+         "device=0\nquality=2\nfullscreen=0\n"},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        std::remove(UserFile().c_str());
+        if ( c.user )
+            WriteFile(UserFile(), c.user);
+        for ( const char* start : {"first start", "second start"} )
+        {
+            ClearLog();
+            FrameControls controls(LoadedFrame(nullptr));
+            ExpectShown(controls, c.shown, start);
+            if ( start == std::string("first start") )
+                ExpectLog(LogLines(), c.log, start);
+            EXPECT_EQ(Names("."), Strings({"filler"})) << start;
+            EXPECT_EQ(ReadFile(UserFile()), c.after) << start;
+        }
+    }
+}
+
+TEST_F(PreferencesTest, ASaveKeepsALinkAndThePermissions)
+{
+    const struct
+    {
+        const char* name;
+        std::string file; // what holds the bytes: "preferences.ini" or a link's target
+        mode_t mode;
+    } cases[] = {
+        {"a file of the player's own", "preferences.ini", 0600},
+        {"a link into another folder", "saved/prefs.ini", 0640},
+    };
+    ASSERT_EQ(mkdir(WorkPath("saved").c_str(), 0755), 0);
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        std::remove("preferences.ini");
+        WriteFile(WorkPath(c.file), Prefs("0", "1920x1080", "0", "2"));
+        ASSERT_EQ(chmod(WorkPath(c.file).c_str(), c.mode), 0);
+        if ( c.file != "preferences.ini" )
+        {
+            ASSERT_EQ(symlink(c.file.c_str(), "preferences.ini"), 0);
+        }
+
+        FrameControls controls(LoadedFrame(nullptr));
+        controls.quality->SetSelection(0);
+        ClickButton(controls.exit);
+
+        EXPECT_EQ(ReadFile(WorkPath(c.file)), Prefs("0", "1920x1080", "0", "0"));
+        struct stat status;
+        ASSERT_EQ(lstat("preferences.ini", &status), 0);
+        EXPECT_EQ(S_ISLNK(status.st_mode), c.file != "preferences.ini");
+        ASSERT_EQ(stat(WorkPath(c.file).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(Names(WorkPath("saved")).size(), c.file == "preferences.ini" ? 0u : 1u);
+        EXPECT_FALSE(FileExists(UserFile()));
+    }
 }
 
 class ReadOnlyGameFolderTest : public PreferencesTest
 {
 protected:
-    // The working directory becomes a folder the player cannot write to.
+    // The working directory becomes an empty folder the player cannot write to.
     void SetUp() override
     {
         PreferencesTest::SetUp();
@@ -278,11 +522,12 @@ protected:
         ASSERT_EQ(chdir(m_game.c_str()), 0);
     }
 
-    // What every start there logs before the four lines of what was read.
+    // What a start there logs, with no choices in the per-user file, before
+    // the four lines of what was read.
     static Strings StartLog(const Strings& values)
     {
         return Concat({"Preferences file not found, creating a new one.",
-                       "Error: can't open file 'preferences.ini' (error 30: ...",
+                       "Error: can't open file '" + TempName() + "' (error 30: ...",
                        "Error: Error saving user configuration data.",
                        "Error: can't open file 'preferences.ini' (error 2: ..."},
                       values);
@@ -303,7 +548,7 @@ TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
     first.quality->SetSelection(2);
     ClickButton(first.exit);
     ExpectLog(LogLines(),
-              {"Error: can't open file 'preferences.ini' (error 30: ...",
+              {"Error: can't open file '" + TempName() + "' (error 30: ...",
                "Error: Error saving user configuration data."},
               "Exit");
     const std::string saved = Prefs("0", "1920x1080", "1", "2");
@@ -312,7 +557,7 @@ TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
     ClearLog();
     FrameControls second(LoadedFrame(nullptr));
     ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
-    ExpectLog(LogLines(), StartLog(ValueLines("0", "1920x1080", "1", "2")), "second start");
+    ExpectLog(LogLines(), ValueLines("0", "1920x1080", "1", "2"), "second start");
     EXPECT_EQ(ReadFile(UserFile()), saved) << "the defaults must not replace the choice";
 }
 
@@ -323,7 +568,7 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         const char* name;
         std::string user;
         Shown shown;
-        Strings values;     // the four log lines
+        Strings log;
         std::string after;  // the per-user file after the start
     } cases[] = {
         {"choices saved before", Prefs("0", "1920x1080", "0", "0"),
@@ -332,7 +577,7 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         {"one choice of the player's", "# mine\nquality=2\n", {0, "1920x1080", false, 2},
          ValueLines("0", "1920x1080", "1", "2"), "# mine\nquality=2\n"},
         {"no choices, only a comment", "# mine\n", DefaultsShown,
-         ValueLines("0", "1920x1080", "1", "1"), Defaults + "# mine\n"},
+         StartLog(ValueLines("0", "1920x1080", "1", "1")), Defaults + "# mine\n"},
     };
     for ( const auto& c : cases )
     {
@@ -342,7 +587,7 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
 
         FrameControls controls(LoadedFrame(nullptr));
         ExpectShown(controls, c.shown, c.name);
-        ExpectLog(LogLines(), StartLog(c.values), c.name);
+        ExpectLog(LogLines(), c.log, c.name);
         EXPECT_EQ(ReadFile(UserFile()), c.after);
     }
 }

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -126,9 +127,12 @@ MainFrame* LauncherTest::NewFrame(const wxString& gameDir)
     return frame;
 }
 
-void LauncherTest::MountReadOnly(const std::string& path)
+namespace
 {
-    // Once per process: a mount namespace whose mounts never reach the host.
+
+// Once per process: a mount namespace whose mounts never reach the host.
+int IsolateMounts()
+{
     static const int isolated = [] {
         if ( unshare(CLONE_NEWNS) != 0 )
             return errno;
@@ -136,14 +140,50 @@ void LauncherTest::MountReadOnly(const std::string& path)
             return errno;
         return 0;
     }();
-    ASSERT_EQ(isolated, 0) << "private mount namespace: " << std::strerror(isolated);
+    return isolated;
+}
 
-    ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0)
-        << path << ": " << std::strerror(errno);
-    m_mounts.push_back(path);
+} // anonymous namespace
+
+void LauncherTest::MountReadOnly(const std::string& path)
+{
+    MountOverItself(path);
+    if ( HasFatalFailure() )
+        return;
     ASSERT_EQ(mount(nullptr, path.c_str(), nullptr,
                     MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
         << path << ": " << std::strerror(errno);
+}
+
+void LauncherTest::MountOverItself(const std::string& path)
+{
+    const int isolated = IsolateMounts();
+    ASSERT_EQ(isolated, 0) << "private mount namespace: " << std::strerror(isolated);
+    ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << path << ": " << std::strerror(errno);
+    m_mounts.push_back(path);
+}
+
+void LauncherTest::MountSmallDisk(const std::string& dir)
+{
+    const int isolated = IsolateMounts();
+    ASSERT_EQ(isolated, 0) << "private mount namespace: " << std::strerror(isolated);
+    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k"), 0)
+        << dir << ": " << std::strerror(errno);
+    m_mounts.push_back(dir);
+}
+
+void LauncherTest::FillDisk(const std::string& dir)
+{
+    const std::string filler = dir + "/filler";
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << filler << ": " << std::strerror(errno);
+    const std::string block(4096, 'x');
+    while ( write(fd, block.data(), block.size()) > 0 )
+        ;
+    const int full = errno;
+    close(fd);
+    ASSERT_EQ(full, ENOSPC) << filler << ": " << std::strerror(full);
 }
 
 std::vector<std::string> LauncherTest::LogLines() const

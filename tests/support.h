@@ -65,6 +65,12 @@ protected:
     // read-only bind mount (the tests run as root, so file modes don't stop
     // writes). The mount lives in a namespace of this thread's own.
     void MountReadOnly(const std::string& path);
+    // A writable bind mount of a file over itself: no rename can replace it.
+    void MountOverItself(const std::string& path);
+    // A tmpfs of a few KiB over a directory (hiding what it held), and the
+    // same filled up until not one more page can be written.
+    void MountSmallDisk(const std::string& dir);
+    static void FillDisk(const std::string& dir);
 
     std::string m_dir;
     std::string m_oldCwd;

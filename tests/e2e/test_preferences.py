@@ -131,41 +131,55 @@ class ReadOnlyGameFolder(unittest.TestCase):
         run.wait_window()
 
     def test_the_choice_of_one_run_reaches_the_game_in_the_next(self):
-        first = LauncherRun(self, env={"STAND_IN_SECONDS": "0"})
-        # The game in the folder hands over to a recording stand-in outside it.
-        recorder = write_stand_in_game(first.root, name="recorder")
-        write_stand_in_game(first.cwd, prelude=f'exec "{recorder}" "$@"\n')
+        def cannot_write(name):
+            return [f"Error: can't open file '{name}' (error 30: Read-only file system)",
+                    "Error: Error saving user configuration data."]
 
-        def start_log(values):
-            return ["Preferences file not found, creating a new one.",
-                    "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
-                    "Error: Error saving user configuration data.",
-                    "Error: can't open file 'preferences.ini' (error 2: No such file or directory)",
-                    *values]
+        def saving(run, stored):
+            # Where no file stands, the save fails on the new file it writes first.
+            return cannot_write("preferences.ini" if stored else f"preferences.ini.{run.proc.pid}.tmp")
 
-        self.start_read_only(first)
-        first.choose("Quality", 1)
-        first.press("Exit")
-        self.assertEqual(first.wait_exit(), 0)
-        self.assertEqual(first.log_texts(), start_log(value_lines() + [
-            "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
-            "Error: Error saving user configuration data."]))
-        self.assertEqual(first.read(".galvorance_launcher", first.home), prefs(0, "1920x1080", 1, 2))
+        def creating(run):
+            return ["Preferences file not found, creating a new one.", *saving(run, None),
+                    "Error: can't open file 'preferences.ini' (error 2: No such file or directory)"]
 
-        second = LauncherRun(self, cwd=first.cwd, env={"HOME": first.home, "STAND_IN_SECONDS": "0"})
-        self.start_read_only(second)
-        second.press("Start Game")
-        second.wait_for_file(os.path.join(first.root, "game-args.txt"), "the game's start")
-        self.assertEqual(second.wait_exit(), 0)
-        with open(os.path.join(first.root, "game-args.txt")) as f:
-            self.assertEqual(f.read().splitlines()[1:], game_options(quality="High"))
-        self.assertEqual(second.log_texts(), start_log(value_lines(quality=2) + [
-            "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
-            "Error: Error saving user configuration data.",
-            command_line(options=game_options(quality="High"))]))
-        self.assertEqual(first.read(".galvorance_launcher", first.home), prefs(0, "1920x1080", 1, 2))
-        self.assertFalse(os.path.exists(first.path("preferences.ini")))
+        # (case, the folder's preferences.ini, the choices shown first, those after one step
+        # down the quality list, the game's options for them)
+        cases = [("no preferences.ini", None, {}, {"quality": 2}, game_options(quality="High")),
+                 ("an old preferences.ini", prefs(0, "1920x1080", 0, 0),
+                  {"fullscreen": 0, "quality": 0}, {"fullscreen": 0, "quality": 1},
+                  game_options(fullscreen=0, quality="Medium"))]
+        for name, stored, shown, chosen, options in cases:
+            with self.subTest(name):
+                first = LauncherRun(self, preferences=stored, env={"STAND_IN_SECONDS": "0"})
+                # The game in the folder hands over to a recording stand-in outside it.
+                recorder = write_stand_in_game(first.root, name="recorder")
+                write_stand_in_game(first.cwd, prelude=f'exec "{recorder}" "$@"\n')
 
+                self.start_read_only(first)
+                first.choose("Quality", 1)
+                first.press("Exit")
+                self.assertEqual(first.wait_exit(), 0)
+                self.assertEqual(first.log_texts(), (creating(first) if stored is None else [])
+                                 + value_lines(**shown) + saving(first, stored))
+                saved = prefs(0, "1920x1080", **{"fullscreen": 1, **chosen})
+                self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
+
+                second = LauncherRun(self, cwd=first.cwd,
+                                     env={"HOME": first.home, "STAND_IN_SECONDS": "0"})
+                self.start_read_only(second)
+                second.press("Start Game")
+                second.wait_for_file(os.path.join(first.root, "game-args.txt"), "the game's start")
+                self.assertEqual(second.wait_exit(), 0)
+                with open(os.path.join(first.root, "game-args.txt")) as f:
+                    self.assertEqual(f.read().splitlines()[1:], options)
+                self.assertEqual(second.log_texts(), value_lines(**chosen) + saving(second, stored)
+                                 + [command_line(options=options)])
+                self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
+                if stored is None:
+                    self.assertFalse(os.path.exists(first.path("preferences.ini")))
+                else:
+                    self.assertEqual(first.read("preferences.ini"), stored)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,4 +1,5 @@
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -102,7 +103,8 @@ class StartGame(unittest.TestCase):
         run = LauncherRun(self)
         self.launch(run, run.cwd).wait_window()
         trace = os.path.join(run.root, "trace.txt")
-        tracer = subprocess.Popen(["strace", "-e", "trace=openat,clone,clone3,fork,vfork",
+        tracer = subprocess.Popen(["strace", "-e",
+                                   "trace=openat,rename,renameat,renameat2,clone,clone3,fork,vfork",
                                    "-o", trace, "-p", str(run.proc.pid)],
                                   stderr=subprocess.PIPE, text=True)
         self.addCleanup(tracer.stderr.close)
@@ -117,7 +119,9 @@ class StartGame(unittest.TestCase):
 
         with open(trace) as f:
             calls = [line for line in f if "ENOENT" not in line]
-        saves = [i for i, line in enumerate(calls) if '"preferences.ini", O_WRONLY' in line]
+        # A save is complete once the new file is renamed over preferences.ini.
+        saves = [i for i, line in enumerate(calls)
+                 if line.startswith("rename") and re.search(r', "preferences\.ini"[,)]', line)]
         forks = [i for i, line in enumerate(calls) if line.startswith(("clone", "fork", "vfork"))]
         shown = "".join(calls[:20])
         self.assertEqual(len(saves), 1, shown)
