@@ -1,11 +1,13 @@
 #include "support.h"
 
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/statbmp.h>
 
 #include "MainFrame.h"
+#include "NativeLook.h"
 
 #include "resources/icon.xpm"
 
@@ -29,7 +31,7 @@ int TransparentPixels(const wxImage& image)
 
 wxStaticBitmap* Banner(wxWindow* frame)
 {
-    for ( wxWindow* child : frame->GetChildren() )
+    for ( wxWindow* child : ControlsParent(frame)->GetChildren() )
     {
         if ( auto* banner = dynamic_cast<wxStaticBitmap*>(child) )
             return banner;
@@ -70,6 +72,24 @@ TEST_F(LauncherTest, WithoutAPngHandlerTheWindowIsBuiltWithoutTheBanner)
     EXPECT_TRUE(Banner(NewFrame())->GetBitmap().IsOk());
 }
 
+#ifdef __WXMSW__
+
+// The window takes its icons from the program's resources, which hold one
+// for each size Windows asks for.
+TEST(Icon, TheProgramCarriesAnOpaqueOneForEachSizeWindowsAsksFor)
+{
+    const wxIconBundle icons = StartDecodingIcon(icon_xpm)();
+    for ( int size : {16, 20, 24, 32, 40, 48, 64, 256} )
+    {
+        SCOPED_TRACE(size);
+        const wxIcon icon = icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE);
+        ASSERT_TRUE(icon.IsOk());
+        EXPECT_EQ(TransparentPixels(wxBitmap(icon).ConvertToImage()), 0);
+    }
+}
+
+#else
+
 TEST(Icon, DecodesToAnOpaqueSquareOf256Pixels)
 {
     const wxIcon icon(icon_xpm);
@@ -78,3 +98,5 @@ TEST(Icon, DecodesToAnOpaqueSquareOf256Pixels)
     EXPECT_EQ(image.GetSize(), wxSize(256, 256));
     EXPECT_EQ(TransparentPixels(image), 0);
 }
+
+#endif // __WXMSW__
