@@ -57,9 +57,6 @@ class WindowsRun(LauncherRun):
         # sessions of their own, and the session's end stops what is left.
         self.env["STAND_IN_SECONDS"] = "5"
 
-    # wxMSW adds no snap command; the focus goes round the same way.
-    CHAIN = [c for c in LauncherRun.CHAIN if c != "Command"]
-
     def put_game(self):
         shutil.copy(STAND_IN, self.path(GAME))
 
