@@ -180,6 +180,24 @@ class StartGame(unittest.TestCase):
                          [windows_path(run.cwd)])
 
 
+class Scale(unittest.TestCase):
+    def test_at_150_percent_the_window_is_laid_out_half_as_large_again(self):
+        # Declared aware of each monitor's DPI, the program lays itself out:
+        # every size and space grows with the fonts and the banner.
+        self.addCleanup(SESSION.set_dpi, 96)
+        sizes = {}
+        for dpi in (96, 144):
+            SESSION.set_dpi(dpi)
+            run = WindowsRun(self, preferences=DEFAULTS).start()
+            window = run.wait_window()
+            geometry = run.x().create_resource_object("window", window).get_geometry()
+            sizes[dpi] = (geometry.width, geometry.height)
+            run.close_box()
+            self.assertEqual(run.wait_exit(), 0)
+        for normal, scaled in zip(sizes[96], sizes[144]):
+            self.assertAlmostEqual(scaled, 1.5 * normal, delta=3, msg=sizes)
+
+
 class PerUserFile(unittest.TestCase):
     def test_choices_the_working_directory_cannot_take_go_to_the_per_user_file(self):
         user_file = os.path.join(SESSION.user_config_dir(), "galvorance_launcher.ini")

@@ -85,6 +85,14 @@ class WineSession:
         shutil.rmtree(self.root, ignore_errors=True)
         self.root = None
 
+    def set_dpi(self, dpi):
+        """The resolution Windows gives the screen, for programs started after this
+        (96 is 100 %)."""
+        env = dict(os.environ, DISPLAY=self.display, **self.env)
+        subprocess.run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                       env=env, check=True, capture_output=True, timeout=60)
+
     def user_config_dir(self):
         """Where Windows keeps the user's roaming application data (%APPDATA%)."""
         user = pwd.getpwuid(os.getuid()).pw_name
