@@ -200,23 +200,18 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
         return;
     }
 
-    // The system only tells the game's process that it cannot run the file,
-    // so look before starting it; the player can then put the game in place
-    // and press again.
-    const wxString problem = WhyGameCannotStart(family, command.game);
+    // Looked at before the start, which says less ("No such file or
+    // directory"); the player can then put the game in place and press again.
+    wxString problem = WhyGameCannotStart(family, command.game);
+    if ( problem.empty() )
+    {
+        wxLogMessage("CMD: %s", command.text);
+        problem = StartGame(command.arguments);
+    }
     if ( !problem.empty() )
     {
         ReportGameNotStarted(wxString::Format(
             "The game cannot be started: %s %s.", command.game, problem));
-        return;
-    }
-
-    wxLogMessage("CMD: %s", command.text);
-    if ( !StartGame(command.arguments) )
-    {
-        ReportGameNotStarted(wxString::Format(
-            "The game cannot be started: the system could not create a "
-            "process for %s.", command.game));
         return;
     }
     // Closed only once the game runs, so that a failed start leaves a window
