@@ -253,6 +253,8 @@ void MainFrame::OnMonitorsChanged()
 {
     const KeptFocus focus(this);
     const int device = m_choiceDevice->GetSelection();
+    // Taken from the old list: the same index may now be another monitor.
+    const wxString chosen = device != wxNOT_FOUND ? m_monitorIds[device] : wxString();
     // The toolkit keeps what it has learnt of the displays until told.
     wxDisplay::InvalidateCache();
     LoadMonitors();
@@ -261,7 +263,7 @@ void MainFrame::OnMonitorsChanged()
     {
         if ( !m_choiceDevice->IsEmpty() )
             m_choiceDevice->SetSelection(
-                EntryOrDefault(device, m_choiceDevice->GetCount(),
+                EntryOrDefault(m_monitorIds.Index(chosen), m_choiceDevice->GetCount(),
                                DefaultChoices().device));
         LoadResolutionsKeepingSize();
     }
@@ -371,8 +373,12 @@ GameChoices MainFrame::Choices() const
 void MainFrame::LoadMonitors()
 {
     m_choiceDevice->Clear();
+    m_monitorIds.clear();
     for ( unsigned i = 0; i < wxDisplay::GetCount(); ++i )
+    {
         m_choiceDevice->Append(wxString::Format("Monitor %d", i + 1));
+        m_monitorIds.Add(MonitorId(i));
+    }
 }
 
 void MainFrame::LoadResolutions()
