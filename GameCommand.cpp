@@ -139,7 +139,8 @@ wxString StartGame(const wxArrayString& arguments)
     argv.push_back(nullptr);
 
     // The system reports here only that it could not make the process.
-    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0 ? wxString() : wxString("could not be run");
+    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0 ? wxString()
+                                                     : wxString("could not be run");
 }
 
 #endif // !__linux__
