@@ -41,8 +41,27 @@ wxArrayString MonitorResolutions(unsigned index)
     return ResolutionTexts(modes, scale);
 }
 
+wxString MonitorId(unsigned index)
+{
+    const wxDisplay display(index);
+    const wxRect geometry = display.GetGeometry();
+    wxString name = PlatformMonitorName(index, geometry);
+    if ( name.empty() )
+        name = display.GetName();
+    if ( name.empty() )
+        name = wxString::Format("%d,%d %dx%d", geometry.x, geometry.y,
+                                geometry.width, geometry.height);
+    return name;
+}
+
 // GTK builds ask RandR and GDK instead (MonitorsGtk.cpp).
 #ifndef __WXGTK__
+
+wxString PlatformMonitorName(unsigned WXUNUSED(index),
+                             const wxRect& WXUNUSED(geometry))
+{
+    return wxString();
+}
 
 wxArrayVideoModes PlatformModes(unsigned WXUNUSED(index),
                                 const wxRect& WXUNUSED(geometry))

@@ -23,6 +23,14 @@ wxArrayString MonitorResolutions(unsigned index);
 // empty where the platform cannot answer.
 wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry);
 
+// What tells a monitor apart while others come and go, by its display index:
+// the platform's name of it, else its place on the desktop.
+wxString MonitorId(unsigned index);
+
+// The platform's name of the monitor, such as its output's; empty where the
+// platform names none.
+wxString PlatformMonitorName(unsigned index, const wxRect& geometry);
+
 // Calls back while it lives whenever monitors are switched on or off.
 class MonitorWatch
 {

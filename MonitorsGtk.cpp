@@ -109,6 +109,16 @@ wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
     return modes;
 }
 
+// GDK names a monitor on X11 after its RandR output (DUMMY0, HDMI-1), which
+// stays while other outputs come and go; other backends give a model name.
+wxString PlatformMonitorName(unsigned index, const wxRect& geometry)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? MonitorAt(display, index, geometry) : nullptr;
+    const char* model = monitor ? gdk_monitor_get_model(monitor) : nullptr;
+    return model ? wxString::FromUTF8(model) : wxString();
+}
+
 // GTK tells the default screen, not the window, of monitors coming and going.
 MonitorWatch::MonitorWatch(wxWindow* window, std::function<void()> changed)
     : m_window(window), m_changed(std::move(changed))

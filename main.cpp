@@ -27,6 +27,21 @@ bool GetVariable(const char* name, wxString& value)
     return true;
 }
 
+// Each line reaches standard output as it is logged: a launcher that is
+// killed, or a terminal watching it, would otherwise see nothing until exit.
+class LineLog : public wxLogStream
+{
+public:
+    explicit LineLog(std::ostream* stream) : wxLogStream(stream, wxConvWhateverWorks) {}
+
+protected:
+    void DoLogText(const wxString& text) override
+    {
+        wxLogStream::DoLogText(text);
+        m_ostr->flush();
+    }
+};
+
 } // anonymous namespace
 
 bool Application::Initialize(int& argc, wxChar** argv)
@@ -57,7 +72,7 @@ bool Application::OnInit()
     }
 
     wxImage::AddHandler(new wxPNGHandler);
-    delete wxLog::SetActiveTarget(new wxLogStream(&std::cout, wxConvWhateverWorks));
+    delete wxLog::SetActiveTarget(new LineLog(&std::cout));
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;

@@ -225,7 +225,7 @@ class LauncherRun:
     """One run of the launcher in a fresh working directory."""
 
     def __init__(self, test, preferences=None, env=None, cwd=None, args=(), wrapper=(),
-                 display=None, case=None, program=None):
+                 display=None, case=None, program=None, pass_fds=()):
         self.test = test
         # Names the screenshot of a failure: the test, and the subTest case it runs in.
         subtest = getattr(test, "_subtest", None)
@@ -248,6 +248,8 @@ class LauncherRun:
         # A command that runs the launcher in its place, e.g. in a private mount namespace;
         # it must end by exec'ing the launcher so that the process id stays the launcher's.
         self.wrapper = list(wrapper)
+        # Descriptors the launcher inherits, as from a desktop that leaks them.
+        self.pass_fds = tuple(pass_fds)
         self.proc = None
         self.window = None
         self._x = None
@@ -275,7 +277,7 @@ class LauncherRun:
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "wb")
         self.proc = subprocess.Popen(self.wrapper + [self.program] + self.args, cwd=self.cwd, env=self.env,
                                      stdout=self.stdout, stderr=self.stderr,
-                                     start_new_session=True)
+                                     pass_fds=self.pass_fds, start_new_session=True)
         return self
 
     def x(self):

@@ -127,6 +127,43 @@ class MonitorsComingAndGoing(Lists, unittest.TestCase):
         self.assertEqual(self.start_game(run), game_args(1280, 720, 2))
 
 
+# The test server's two monitors as it starts them, and a third right of them.
+TWO_SIDE_BY_SIDE = ["--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
+                    "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"]
+THIRD_BESIDE = ["--output", "DUMMY2", "--mode", "1920x1080", "--right-of", "DUMMY1"]
+
+
+class ThreeMonitors(Lists, unittest.TestCase):
+    """A third monitor right of the two; the first is switched off while the window is open."""
+
+    def setUp(self):
+        test_display()
+        add_own_mode(self, "DUMMY1")
+        # The server is shared: the two are always put back, the third switched off.
+        self.addCleanup(xrandr, *TWO_SIDE_BY_SIDE, "--output", "DUMMY2", "--off")
+        # Connects the output, which then offers the server's own modes.
+        xrandr("--addmode", "DUMMY2", "1920x1080", check=False)
+        xrandr(*TWO_SIDE_BY_SIDE, *THIRD_BESIDE)
+        self.second, self.third = xrandr_sizes("DUMMY1"), xrandr_sizes("DUMMY2")
+        self.assertIn(OWN_MODE, self.second)
+        self.assertNotIn(OWN_MODE, self.third)
+
+    def test_the_chosen_monitor_stays_chosen_in_its_new_place(self):
+        three = ["Monitor 1", "Monitor 2", "Monitor 3"]
+        # (stored device and size, its sizes, the entry it has once the first is off)
+        cases = [((1, OWN_MODE), self.second, "Monitor 1"),
+                 ((2, "1280x720"), self.third, "Monitor 2")]
+        for (device, size), sizes, after in cases:
+            with self.subTest(device=device):
+                xrandr(*TWO_SIDE_BY_SIDE, *THIRD_BESIDE)
+                run = self.launch(prefs(device, size))
+                self.wait_lists(run, (three, three[device]), (sizes, size))
+                xrandr("--output", "DUMMY0", "--off")
+                self.wait_lists(run, (three[:2], after), (sizes, size))
+                self.assertEqual(self.start_game(run),
+                                 game_args(*size_of(size), three.index(after) + 1))
+
+
 class WithoutRandr(Lists, unittest.TestCase):
     def test_the_toolkit_gives_the_monitor_size(self):
         server = Xvfb("-extension", "RANDR").start()
