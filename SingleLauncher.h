@@ -6,7 +6,7 @@
 
 #include <wx/string.h>
 
-class wxServerBase;
+class ComeForwardListener;
 class wxSingleInstanceChecker;
 
 // One launcher per game folder. The first launcher started in a working
@@ -35,7 +35,7 @@ private:
     const wxString m_name;
     const std::function<void()> m_comeForward;
     std::unique_ptr<wxSingleInstanceChecker> m_lock;
-    std::unique_ptr<wxServerBase> m_server;
+    std::unique_ptr<ComeForwardListener> m_listener;
     bool m_broughtOtherForward = false;
 };
 

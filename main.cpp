@@ -101,7 +101,7 @@ int Application::OnRun()
 
 int Application::OnExit()
 {
-    // Let go of the folder while the toolkit's sockets still work.
+    // Let go of the folder while the event loop's sources still work.
     m_single.reset();
     return wxApp::OnExit();
 }

@@ -119,21 +119,31 @@ class OnePerFolder(unittest.TestCase):
         again.wait_window()
 
     def test_a_launcher_that_crashed_does_not_block_the_next(self):
-        first = self.first_launcher()
-        os.killpg(first.proc.pid, signal.SIGKILL)
-        first.proc.wait()
-        # What it leaves behind is still there.
-        self.assertTrue([n for n in os.listdir(first.home) if n.startswith(".galvorance-launcher-")])
+        # Its lock is left behind, naming a process that is gone, or one whose
+        # id some other program has been given since.
+        for reused in (False, True):
+            with self.subTest(pid_reused=reused):
+                first = self.first_launcher()
+                os.killpg(first.proc.pid, signal.SIGKILL)
+                first.proc.wait()
+                left = [n for n in os.listdir(first.home) if n.startswith(".galvorance-launcher-")]
+                lock = [n for n in left if not n.endswith(".socket")]
+                self.assertEqual(len(lock), 1, left)
+                if reused:
+                    with open(os.path.join(first.home, lock[0]), "w") as f:
+                        f.write(f"{os.getpid()}\0")
 
-        second = started_in(self, first, {})
-        second.start()
-        second.wait_window()
-        self.assertEqual(len(second.shown_windows()), 1)
-        # It holds the folder now.
-        third = started_in(self, first, {})
-        third.start()
-        self.assertEqual(third.wait_exit(), 0)
-        self.assertEqual(len(second.shown_windows()), 1)
+                second = started_in(self, first, {})
+                second.start()
+                second.wait_window()
+                self.assertEqual(len(second.shown_windows()), 1)
+                if not reused:
+                    # It holds the folder now.
+                    third = started_in(self, first, {})
+                    third.start()
+                    self.assertEqual(third.wait_exit(), 0)
+                    self.assertEqual(len(second.shown_windows()), 1)
+                second.kill()
 
     def test_the_snap_folder_is_the_one_held(self):
         # Inside a snap the folder is SNAP_USER_DATA, wherever the launcher was started.
