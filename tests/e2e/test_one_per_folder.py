@@ -63,9 +63,9 @@ class MapWatch:
         return windows
 
 
-def started_in(test, run, env):
+def started_in(test, run):
     """A launcher in the folder of run, as the same user (the same HOME)."""
-    return LauncherRun(test, cwd=run.cwd, env=dict(env, HOME=run.home), display=run.display)
+    return LauncherRun(test, cwd=run.cwd, env={"HOME": run.home}, display=run.display)
 
 
 class OnePerFolder(unittest.TestCase):
@@ -85,7 +85,7 @@ class OnePerFolder(unittest.TestCase):
         preferences = os.stat(first.path("preferences.ini"))
         watch = MapWatch(self, first.display)
 
-        second = started_in(self, first, {})
+        second = started_in(self, first)
         second.start()
         self.assertEqual(second.wait_exit(), 0)
         first.wait_for(lambda: stacked_above(first.display, first.window, cover.window.id),
@@ -114,7 +114,7 @@ class OnePerFolder(unittest.TestCase):
         self.assertIsNone(other.proc.poll())
 
         # The folder is free again once its launcher has ended.
-        again = started_in(self, first, {})
+        again = started_in(self, first)
         again.start()
         again.wait_window()
 
@@ -133,13 +133,13 @@ class OnePerFolder(unittest.TestCase):
                     with open(os.path.join(first.home, lock[0]), "w") as f:
                         f.write(f"{os.getpid()}\0")
 
-                second = started_in(self, first, {})
+                second = started_in(self, first)
                 second.start()
                 second.wait_window()
                 self.assertEqual(len(second.shown_windows()), 1)
                 if not reused:
                     # It holds the folder now.
-                    third = started_in(self, first, {})
+                    third = started_in(self, first)
                     third.start()
                     self.assertEqual(third.wait_exit(), 0)
                     self.assertEqual(len(second.shown_windows()), 1)
@@ -165,7 +165,7 @@ class OnePerFolderUnderAWindowManager(unittest.TestCase):
         cover = Cover(self, wm.display, above=True)
         first.wait_for(lambda: wm.stacking()[-1:] == [cover.window.id], "the cover on top")
 
-        second = started_in(self, first, {})
+        second = started_in(self, first)
         second.start()
         self.assertEqual(second.wait_exit(), 0)
         first.wait_for(lambda: wm.stacking()[-1:] == [launcher], "the launcher on top")
