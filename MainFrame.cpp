@@ -155,12 +155,19 @@ void MainFrame::Initialize()
         column->Add(new wxStaticText(this, wxID_ANY,
                         "To enable gamepad support, please use this command:"),
                     0, wxEXPAND, 20);
-        auto* command = new wxTextCtrl(this, wxID_ANY,
-                            "snap connect galvorance-overglinted:joystick");
+        const wxString text = "snap connect galvorance-overglinted:joystick";
+        auto* command = new wxTextCtrl(this, wxID_ANY, text);
         wxFont font = command->GetFont();
         font.SetWeight(wxFONTWEIGHT_BOLD);
         command->SetFont(font);
-        column->Add(command, 0, wxEXPAND, 20);
+        // As wide as the command, so that all of it shows and moving to its
+        // end scrolls nothing: the caret, drawn after the last letter, and
+        // the rounding of the text's width take a pixel or two more.
+        wxSize extent = command->GetTextExtent(text);
+        extent.IncBy(command->FromDIP(2), 0);
+        command->SetInitialSize(
+            wxSize(command->GetSizeFromTextSize(extent).x, wxDefaultCoord));
+        column->Add(command, 0, 0, 20);
         column->AddSpacer(80);
     }
     else
