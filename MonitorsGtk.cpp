@@ -104,17 +104,15 @@ wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
     }
     if ( info && info->npreferred > 0 )
         first = info->modes[0];
-    wxSize firstSize;
+    const auto seen = [quarterTurn](const wxSize& size) {
+        return quarterTurn ? wxSize(size.y, size.x) : size;
+    };
+    const wxSize firstSize = screen ? seen(ModeSize(*screen, first)) : wxSize();
     for ( int i = 0; info && i < info->nmode; ++i )
     {
-        wxSize size = ModeSize(*screen, info->modes[i]);
-        if ( size == wxSize() )
-            continue;
-        if ( quarterTurn )
-            size = wxSize(size.y, size.x);
-        modes.Add(wxVideoMode(size.x, size.y));
-        if ( info->modes[i] == first )
-            firstSize = size;
+        const wxSize size = seen(ModeSize(*screen, info->modes[i]));
+        if ( size != wxSize() )
+            modes.Add(wxVideoMode(size.x, size.y));
     }
     if ( info )
         XRRFreeOutputInfo(info);
