@@ -1,6 +1,6 @@
 // The launcher's window without the launcher: the same controls in the same
-// layout, with the same banner, icon and looks, showing what a first start
-// shows, but with no preferences file, no monitor or mode lookup and no game
+// layout, with the same banner, icon and looks, showing the default choices,
+// but with no preferences file, no monitor or mode lookup and no game
 // command. The benchmark's floor: what any program showing this window pays.
 #include <vector>
 
