@@ -166,16 +166,42 @@ def xrandr(*args, check=True, display=None):
 
 def xrandr_sizes(output, display=None):
     """The distinct mode names of an output, in xrandr's order (the server's own
-    modes are named after their size)."""
+    modes are named after their size), and the one the launcher lists first: the
+    preferred one ("+"), else the current one ("*")."""
     listing = subprocess.run(["xrandr", "--display", display or test_display()],
                              check=True, capture_output=True, text=True, timeout=20).stdout
-    sizes, inside = [], False
+    sizes, inside, preferred, current = [], False, None, None
     for line in listing.splitlines():
         if not line.startswith(" "):
             inside = line.startswith(output + " connected")
-        elif inside and line.split()[0] not in sizes:
-            sizes.append(line.split()[0])
-    return sizes
+            continue
+        if not inside:
+            continue
+        name, rates = line.split()[0], line.split()[1:]
+        if name not in sizes:
+            sizes.append(name)
+        if any("+" in rate for rate in rates):
+            preferred = preferred or name
+        if any("*" in rate for rate in rates):
+            current = name
+    return sizes, preferred or current
+
+
+def size_key(text):
+    width, height = text.split("x")
+    return int(width), int(height)
+
+
+def resolution_entries(output, display=None, turned=False):
+    """The resolution list the launcher shows for an output: its preferred size (else
+    its current one) first, then the others from the largest down, by width, then
+    height; on an output turned a quarter, as the player sees them."""
+    def seen(size):
+        return "x".join(reversed(size.split("x"))) if turned else size
+
+    sizes, first = xrandr_sizes(output, display)
+    rest = {seen(s) for s in sizes} - {seen(first)}
+    return [seen(first)] + sorted(rest, key=size_key, reverse=True)
 
 
 # A size the dummy server's outputs lack (modeline of gtf 1152 648 60).
