@@ -145,7 +145,7 @@ class ThreeMonitors(Lists, unittest.TestCase):
         # Connects the output, which then offers the server's own modes.
         xrandr("--addmode", "DUMMY2", "1920x1080", check=False)
         xrandr(*TWO_SIDE_BY_SIDE, *THIRD_BESIDE)
-        self.second, self.third = xrandr_sizes("DUMMY1"), xrandr_sizes("DUMMY2")
+        self.second, self.third = resolution_entries("DUMMY1"), resolution_entries("DUMMY2")
         self.assertIn(OWN_MODE, self.second)
         self.assertNotIn(OWN_MODE, self.third)
 
