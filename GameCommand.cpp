@@ -7,7 +7,6 @@
 #include <wx/msw/wrapwin.h>
 #endif
 
-#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -160,7 +159,10 @@ wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
     return wxEmptyString;
 }
 
-bool StartGame(const wxArrayString& arguments)
+// Linux builds start the game with posix_spawn (GameStartPosix.cpp).
+#ifndef __linux__
+
+wxString StartGame(const wxArrayString& arguments)
 {
     // The wide texts are kept alive here: a build of the toolkit that stores
     // its strings as UTF-8 makes each one on request.
@@ -174,7 +176,9 @@ bool StartGame(const wxArrayString& arguments)
     }
     argv.push_back(nullptr);
 
-    // Lines still buffered would otherwise follow the game's own output.
-    std::cout.flush();
-    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0;
+    // The system reports here only that it could not make the process.
+    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0 ? wxString()
+                                                     : wxString("could not be run");
 }
+
+#endif // !__linux__

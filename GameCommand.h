@@ -42,8 +42,10 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
 // executable", ...), or an empty text when it can.
 wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
 
-// Starts the game without a shell and without waiting for it; false when the
-// system could not create its process.
-bool StartGame(const wxArrayString& arguments);
+// Starts the game without a shell and without waiting for it, in the working
+// directory and with the launcher's environment; the game runs on after the
+// launcher ends. Returns why the system could not run it ("could not be run
+// (...)"), or an empty text once it runs.
+wxString StartGame(const wxArrayString& arguments);
 
 #endif // GALVORANCE_GAMECOMMAND_H

@@ -168,12 +168,19 @@ void MainFrame::Initialize()
         column->Add(new wxStaticText(parent, wxID_ANY,
                         "To enable gamepad support, please use this command:"),
                     0, wxEXPAND, 20);
-        auto* command = new wxTextCtrl(parent, wxID_ANY,
-                            "snap connect galvorance-overglinted:joystick");
+        const wxString text = "snap connect galvorance-overglinted:joystick";
+        auto* command = new wxTextCtrl(parent, wxID_ANY, text);
         wxFont font = command->GetFont();
         font.SetWeight(wxFONTWEIGHT_BOLD);
         command->SetFont(font);
-        column->Add(command, 0, wxEXPAND, 20);
+        // As wide as the command, so that all of it shows and moving to its
+        // end scrolls nothing: the caret, drawn after the last letter, and
+        // the rounding of the text's width take a pixel or two more.
+        wxSize extent = command->GetTextExtent(text);
+        extent.IncBy(command->FromDIP(2), 0);
+        command->SetInitialSize(
+            wxSize(command->GetSizeFromTextSize(extent).x, wxDefaultCoord));
+        column->Add(command, 0, 0, 20);
         column->AddSpacer(FromDIP(80));
     }
     else
@@ -220,23 +227,18 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
         return;
     }
 
-    // The system only tells the game's process that it cannot run the file,
-    // so look before starting it; the player can then put the game in place
-    // and press again.
-    const wxString problem = WhyGameCannotStart(family, command.game);
+    // Looked at before the start, which says less ("No such file or
+    // directory"); the player can then put the game in place and press again.
+    wxString problem = WhyGameCannotStart(family, command.game);
+    if ( problem.empty() )
+    {
+        wxLogMessage("CMD: %s", command.text);
+        problem = StartGame(command.arguments);
+    }
     if ( !problem.empty() )
     {
         ReportGameNotStarted(wxString::Format(
             "The game cannot be started: %s %s.", command.game, problem));
-        return;
-    }
-
-    wxLogMessage("CMD: %s", command.text);
-    if ( !StartGame(command.arguments) )
-    {
-        ReportGameNotStarted(wxString::Format(
-            "The game cannot be started: the system could not create a "
-            "process for %s.", command.game));
         return;
     }
     // Closed only once the game runs, so that a failed start leaves a window
@@ -278,6 +280,8 @@ void MainFrame::OnMonitorsChanged()
 {
     const KeptFocus focus(this);
     const int device = m_choiceDevice->GetSelection();
+    // Taken from the old list: the same index may now be another monitor.
+    const wxString chosen = device != wxNOT_FOUND ? m_monitorIds[device] : wxString();
     // The toolkit keeps what it has learnt of the displays until told.
     wxDisplay::InvalidateCache();
     LoadMonitors();
@@ -286,7 +290,7 @@ void MainFrame::OnMonitorsChanged()
     {
         if ( !m_choiceDevice->IsEmpty() )
             m_choiceDevice->SetSelection(
-                EntryOrDefault(device, m_choiceDevice->GetCount(),
+                EntryOrDefault(m_monitorIds.Index(chosen), m_choiceDevice->GetCount(),
                                DefaultChoices().device));
         LoadResolutionsKeepingSize();
     }
@@ -396,8 +400,12 @@ GameChoices MainFrame::Choices() const
 void MainFrame::LoadMonitors()
 {
     m_choiceDevice->Clear();
+    m_monitorIds.clear();
     for ( unsigned i = 0; i < wxDisplay::GetCount(); ++i )
+    {
         m_choiceDevice->Append(wxString::Format("Monitor %d", i + 1));
+        m_monitorIds.Add(MonitorId(i));
+    }
 }
 
 void MainFrame::LoadResolutions()

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/string.h>
 
@@ -37,8 +38,8 @@ public:
     void OnChooseDevice(wxCommandEvent& event);
     void OnLink(wxHyperlinkEvent& event);
     // Refills the monitor list when monitors come or go, keeping the chosen
-    // entry where the list still has it, and the size where that monitor
-    // offers it.
+    // monitor where it is still there, whatever its new place in the list,
+    // and the size where that monitor offers it.
     void OnMonitorsChanged();
 
     void LoadSettings();
@@ -65,6 +66,7 @@ private:
     wxCheckBox* m_checkFullscreen = nullptr;
     wxChoice* m_choiceQuality = nullptr;
     wxButton* m_buttonPlay = nullptr;
+    wxArrayString m_monitorIds; // MonitorId of each monitor list entry
     std::unique_ptr<MonitorWatch> m_monitorWatch;
 
     wxDECLARE_EVENT_TABLE();

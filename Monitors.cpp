@@ -1,6 +1,9 @@
 #include "Monitors.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <wx/window.h>
 
@@ -21,6 +24,43 @@ wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale)
     return texts;
 }
 
+wxArrayVideoModes InPlayerOrder(const wxArrayVideoModes& modes,
+                                const wxSize& first)
+{
+    std::vector<wxVideoMode> ordered;
+    for ( size_t i = 0; i < modes.GetCount(); ++i )
+        ordered.push_back(modes[i]);
+    const auto rank = [&first](const wxVideoMode& mode) {
+        const bool isFirst = mode.GetWidth() == first.x &&
+                             mode.GetHeight() == first.y;
+        // Negated, so that larger sizes sort first.
+        return std::make_tuple(!isFirst, -mode.GetWidth(), -mode.GetHeight());
+    };
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&rank](const wxVideoMode& a, const wxVideoMode& b) {
+                         return rank(a) < rank(b);
+                     });
+    wxArrayVideoModes result;
+    for ( const wxVideoMode& mode : ordered )
+        result.Add(mode);
+    return result;
+}
+
+namespace
+{
+
+// The size the monitor runs at, in the toolkit's pixels: its current mode
+// where the toolkit knows it, else its geometry.
+wxSize CurrentSize(const wxDisplay& display)
+{
+    const wxVideoMode current = display.GetCurrentMode();
+    if ( current.GetWidth() > 0 && current.GetHeight() > 0 )
+        return wxSize(current.GetWidth(), current.GetHeight());
+    return display.GetGeometry().GetSize();
+}
+
+} // anonymous namespace
+
 wxArrayString MonitorResolutions(unsigned index)
 {
     const wxDisplay display(index);
@@ -31,7 +71,10 @@ wxArrayString MonitorResolutions(unsigned index)
     double scale = 1.0;
     if ( modes.empty() )
     {
-        modes = display.GetModes(wxDefaultVideoMode);
+        // The toolkit names no preferred mode; its order differs from port
+        // to port.
+        modes = InPlayerOrder(display.GetModes(wxDefaultVideoMode),
+                              CurrentSize(display));
 #ifdef wxHAS_DPI_INDEPENDENT_PIXELS
         // Elsewhere (wxMSW) the toolkit counts device pixels already.
         scale = display.GetScaleFactor();
@@ -44,8 +87,27 @@ wxArrayString MonitorResolutions(unsigned index)
     return ResolutionTexts(modes, scale);
 }
 
+wxString MonitorId(unsigned index)
+{
+    const wxDisplay display(index);
+    const wxRect geometry = display.GetGeometry();
+    wxString name = PlatformMonitorName(index, geometry);
+    if ( name.empty() )
+        name = display.GetName();
+    if ( name.empty() )
+        name = wxString::Format("%d,%d %dx%d", geometry.x, geometry.y,
+                                geometry.width, geometry.height);
+    return name;
+}
+
 // GTK builds ask RandR and GDK instead (MonitorsGtk.cpp).
 #ifndef __WXGTK__
+
+wxString PlatformMonitorName(unsigned WXUNUSED(index),
+                             const wxRect& WXUNUSED(geometry))
+{
+    return wxString();
+}
 
 wxArrayVideoModes PlatformModes(unsigned WXUNUSED(index),
                                 const wxRect& WXUNUSED(geometry))

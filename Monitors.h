@@ -15,13 +15,29 @@ class wxWindow;
 // device pixels the game is started with.
 wxArrayString ResolutionTexts(const wxArrayVideoModes& modes, double scale = 1.0);
 
+// The modes in the order a player looks for a size in: those of the first
+// size (the monitor's preferred or current one) first, then the others from
+// the largest down, by width, then by height. Modes of one size keep their
+// order; no mode is added, so a first size the modes lack changes nothing.
+wxArrayVideoModes InPlayerOrder(const wxArrayVideoModes& modes,
+                                const wxSize& first);
+
 // The resolution texts a monitor offers, by its display index: the
 // platform's list of its modes, else the toolkit's, else its current size.
 wxArrayString MonitorResolutions(unsigned index);
 
-// Every mode of the monitor as the platform lists it, in device pixels;
-// empty where the platform cannot answer.
+// Every mode of the monitor as the platform lists it, in device pixels and
+// in player order (its preferred size, else its current one, first); empty
+// where the platform cannot answer.
 wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry);
+
+// What tells a monitor apart while others come and go, by its display index:
+// the platform's name of it, else its place on the desktop.
+wxString MonitorId(unsigned index);
+
+// The platform's name of the monitor, such as its output's; empty where the
+// platform names none.
+wxString PlatformMonitorName(unsigned index, const wxRect& geometry);
 
 // Calls back while it lives whenever monitors are switched on or off.
 class MonitorWatch

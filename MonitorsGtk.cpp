@@ -40,6 +40,18 @@ GdkMonitor* MonitorAt(GdkDisplay* display, unsigned index, const wxRect& geometr
     return nullptr;
 }
 
+// The size of the screen's mode of that id; an empty size when it has none.
+wxSize ModeSize(const XRRScreenResources& screen, RRMode id)
+{
+    for ( int i = 0; i < screen.nmode; ++i )
+    {
+        if ( screen.modes[i].id == id )
+            return wxSize(static_cast<int>(screen.modes[i].width),
+                          static_cast<int>(screen.modes[i].height));
+    }
+    return wxSize();
+}
+
 void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer changed)
 {
     (*static_cast<const std::function<void()>*>(changed))();
@@ -47,11 +59,12 @@ void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer changed)
 
 } // anonymous namespace
 
-// The modes of the RandR output behind a monitor, in the output's own order
-// (the preferred mode first) and in device pixels, as the player sees them:
-// a monitor turned a quarter offers each mode with width and height swapped.
-// Empty where RandR cannot answer: no X11 display, no RandR 1.3, no output
-// behind the monitor, or an output without modes.
+// The modes of the RandR output behind a monitor, in player order and in
+// device pixels, as the player sees them: a monitor turned a quarter offers
+// each mode with width and height swapped. The output's first modes are the
+// ones it prefers; without any, the mode it runs at comes first. Empty where
+// RandR cannot answer: no X11 display, no RandR 1.3, no output behind the
+// monitor, or an output without modes.
 wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
 {
     wxArrayVideoModes modes;
@@ -79,34 +92,44 @@ wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
     XRROutputInfo* info = screen ? XRRGetOutputInfo(xdisplay, screen, output)
                                  : nullptr;
     bool quarterTurn = false;
+    RRMode first = None;
     if ( info && info->crtc != None )
     {
         if ( XRRCrtcInfo* crtc = XRRGetCrtcInfo(xdisplay, screen, info->crtc) )
         {
             quarterTurn = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+            first = crtc->mode;
             XRRFreeCrtcInfo(crtc);
         }
     }
+    if ( info && info->npreferred > 0 )
+        first = info->modes[0];
+    const auto seen = [quarterTurn](const wxSize& size) {
+        return quarterTurn ? wxSize(size.y, size.x) : size;
+    };
+    const wxSize firstSize = screen ? seen(ModeSize(*screen, first)) : wxSize();
     for ( int i = 0; info && i < info->nmode; ++i )
     {
-        for ( int j = 0; j < screen->nmode; ++j )
-        {
-            const XRRModeInfo& mode = screen->modes[j];
-            if ( mode.id != info->modes[i] )
-                continue;
-            const int width = static_cast<int>(mode.width);
-            const int height = static_cast<int>(mode.height);
-            modes.Add(quarterTurn ? wxVideoMode(height, width)
-                                  : wxVideoMode(width, height));
-            break;
-        }
+        const wxSize size = seen(ModeSize(*screen, info->modes[i]));
+        if ( size != wxSize() )
+            modes.Add(wxVideoMode(size.x, size.y));
     }
     if ( info )
         XRRFreeOutputInfo(info);
     if ( screen )
         XRRFreeScreenResources(screen);
     gdk_x11_display_error_trap_pop_ignored(display);
-    return modes;
+    return InPlayerOrder(modes, firstSize);
+}
+
+// GDK names a monitor on X11 after its RandR output (DUMMY0, HDMI-1), which
+// stays while other outputs come and go; other backends give a model name.
+wxString PlatformMonitorName(unsigned index, const wxRect& geometry)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? MonitorAt(display, index, geometry) : nullptr;
+    const char* model = monitor ? gdk_monitor_get_model(monitor) : nullptr;
+    return model ? wxString::FromUTF8(model) : wxString();
 }
 
 // GTK tells the default screen, not the window, of monitors coming and going.

@@ -9,6 +9,7 @@
 
 #include "MainFrame.h"
 #include "NativeLook.h"
+#include "SingleLauncher.h"
 
 #include "resources/icon.xpm"
 
@@ -27,6 +28,32 @@ bool GetVariable(const char* name, wxString& value)
     return true;
 }
 
+// Each line reaches standard output as it is logged: a launcher that is
+// killed, or a terminal watching it, would otherwise see nothing until exit.
+class LineLog : public wxLogStream
+{
+public:
+    explicit LineLog(std::ostream* stream) : wxLogStream(stream, wxConvWhateverWorks) {}
+
+protected:
+    void DoLogText(const wxString& text) override
+    {
+        wxLogStream::DoLogText(text);
+        m_ostr->flush();
+    }
+};
+
+// What another launcher in this folder asks for: the windows shown, in front,
+// the frame first so that a message over it stays above it.
+void BringWindowsForward()
+{
+    for ( wxWindow* window : wxTopLevelWindows )
+    {
+        if ( window->IsShown() && !wxTheApp->IsScheduledForDestruction(window) )
+            window->Raise();
+    }
+}
+
 } // anonymous namespace
 
 bool Application::Initialize(int& argc, wxChar** argv)
@@ -37,10 +64,6 @@ bool Application::Initialize(int& argc, wxChar** argv)
 
 bool Application::OnInit()
 {
-    // Started first: it can go on while the rest is set up.
-    const auto icon = StartDecodingIcon(icon_xpm);
-    PrepareLooks();
-
     wxString gameDir;
 
     wxString userData;
@@ -56,8 +79,23 @@ bool Application::OnInit()
                   << gameDir.mb_str(wxConvWhateverWorks) << std::endl;
     }
 
+    delete wxLog::SetActiveTarget(new LineLog(&std::cout));
+
+    // After the snap variables have settled the folder: it is the one whose
+    // preferences.ini and game the launcher uses.
+    m_single = std::make_unique<SingleLauncher>(wxGetCwd(), BringWindowsForward);
+    if ( m_single->BroughtOtherForward() )
+    {
+        wxLogMessage("The launcher already runs in %s; it has been brought "
+                     "to the front.", wxGetCwd());
+        return true;
+    }
+
+    // Started as early as a window is certain: it can go on while the rest
+    // is set up.
+    const auto icon = StartDecodingIcon(icon_xpm);
+    PrepareLooks();
     wxImage::AddHandler(new wxPNGHandler);
-    delete wxLog::SetActiveTarget(new wxLogStream(&std::cout, wxConvWhateverWorks));
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;
@@ -66,6 +104,21 @@ bool Application::OnInit()
     frame->LoadSettings();
     frame->Show(true);
     return true;
+}
+
+int Application::OnRun()
+{
+    // A launcher that has brought another forward has nothing to show.
+    if ( m_single->BroughtOtherForward() )
+        return 0;
+    return wxApp::OnRun();
+}
+
+int Application::OnExit()
+{
+    // Let go of the folder while the event loop's sources still work.
+    m_single.reset();
+    return wxApp::OnExit();
 }
 
 wxIMPLEMENT_APP(Application);

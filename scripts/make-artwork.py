@@ -672,7 +672,7 @@ def save_png(img, path):
 
 def save_stored_png(img, path):
     """Writes an RGBA image as a PNG whose rows are neither filtered nor
-    compressed. The launcher decodes the banner on every start, and inflating
+    compressed. The launcher decodes a banner on every start, and inflating
     and unfiltering it costs several times more than copying it; the program
     grows by the difference in size instead."""
     width, height = img.size
@@ -701,7 +701,7 @@ def main():
     icon_2x.putalpha(255)
     save_png(icon_2x, os.path.join(RESOURCES, "galvorance-launcher-512.png"))
     save_stored_png(make_banner(), os.path.join(RESOURCES, "left.png"))
-    save_png(make_banner(2), os.path.join(RESOURCES, "left_2x.png"))
+    save_stored_png(make_banner(2), os.path.join(RESOURCES, "left_2x.png"))
     print("icon.xpm: %d colours, 1 char per pixel" % n)
 
 

@@ -1,5 +1,5 @@
 # Starts and stops the test run's own X servers; sourced by the scripts.
-#   start_xvfb         one monitor, 1920x1080, on a free display; sets XVFB_DISPLAY
+#   start_xvfb [WxH]   one monitor, 1920x1080 or WxH, on a free display; sets XVFB_DISPLAY
 #   start_dual_xorg    two 1920x1080 monitors side by side (Xorg dummy); sets DUAL_DISPLAY
 #   stop_xservers      stops every server started here, by its own process id
 
@@ -18,10 +18,11 @@ _wait_display() {
 }
 
 start_xvfb() {
-    local fdfile=$XSERVER_DIR/xvfb.display
+    local size=${1:-1920x1080}
+    local fdfile=$XSERVER_DIR/xvfb-$size.display
     exec {xvfb_fd}>"$fdfile"
-    Xvfb -displayfd "$xvfb_fd" -screen 0 1920x1080x24 -nolisten tcp -noreset \
-        >"$XSERVER_DIR/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$xvfb_fd" -screen 0 "${size}x24" -nolisten tcp -noreset \
+        >"$XSERVER_DIR/xvfb-$size.log" 2>&1 &
     XSERVER_PIDS+=($!)
     local number
     number=$(_wait_display "$fdfile" $!) || { echo "Xvfb did not start" >&2; return 1; }

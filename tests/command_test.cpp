@@ -2,12 +2,15 @@
 
 #ifdef __UNIX__
 #include <dlfcn.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -27,21 +30,24 @@ using Strings = std::vector<std::string>;
 namespace
 {
 
-// While set, the toolkit's fork fails as it does when the system has no room
-// for another process.
-bool g_forkFails = false;
+// While set, starting a process fails as it does when the system has no room
+// for another.
+bool g_spawnFails = false;
 
 } // anonymous namespace
 
-extern "C" pid_t fork()
+extern "C" int posix_spawn(pid_t* pid, const char* path,
+                           const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attributes, char* const argv[],
+                           char* const envp[])
 {
-    if ( g_forkFails )
-    {
-        errno = EAGAIN;
-        return -1;
-    }
-    static const auto next = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "fork"));
-    return next();
+    if ( g_spawnFails )
+        return EAGAIN;
+    // The version the launcher links against: the older one hands a file the
+    // kernel refuses to a shell.
+    static const auto next = reinterpret_cast<decltype(&posix_spawn)>(
+        dlvsym(RTLD_NEXT, "posix_spawn", "GLIBC_2.15"));
+    return next(pid, path, actions, attributes, argv, envp);
 }
 
 #endif // __UNIX__
@@ -349,13 +355,28 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
         {"without its run bit",
          [](const std::string& path) { WriteFile(path, StandInGame); },
          "The game cannot be started: ./Galvorance.x86_64 is not executable.", false},
+        // A build for another system: its program loader is not there.
+        {"its program loader missing", [](const std::string& path) {
+             ASSERT_EQ(std::system(("cp /bin/true " + path + " && patchelf "
+                                    "--set-interpreter /nonexistent " + path).c_str()),
+                       0);
+         },
+         "The game cannot be started: ./Galvorance.x86_64 could not be run "
+         "(No such file or directory).", true},
+        // A shell would run it and write args.txt; the kernel refuses it.
+        {"a script without its #! line", [](const std::string& path) {
+             WriteFile(path, std::string(StandInGame).substr(std::strlen("#!/bin/sh\n")));
+             ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+         },
+         "The game cannot be started: ./Galvorance.x86_64 could not be run "
+         "(Exec format error).", true},
         {"no process for it", [](const std::string& path) {
              WriteFile(path, StandInGame);
              ASSERT_EQ(chmod(path.c_str(), 0755), 0);
-             g_forkFails = true;
+             g_spawnFails = true;
          },
-         "The game cannot be started: the system could not create a process for "
-         "./Galvorance.x86_64.", true},
+         "The game cannot be started: ./Galvorance.x86_64 could not be run "
+         "(Resource temporarily unavailable).", true},
     };
     for ( const auto& c : cases )
     {
@@ -369,7 +390,7 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
 
         MessageRecorder recorder;
         ClickButton(controls.play);
-        g_forkFails = false;
+        g_spawnFails = false;
 
         EXPECT_EQ(recorder.messages, Strings({c.text}));
         EXPECT_EQ(recorder.parents, std::vector<wxWindow*>({frame}));

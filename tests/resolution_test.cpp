@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 #include <wx/choice.h>
 #include <wx/display.h>
@@ -47,33 +49,66 @@ struct RestoreSecondMonitor
     }
 };
 
-// A mode that only the second monitor offers, named after its size as the
-// server's own modes are; it is taken away again at the end of the test.
-const char* const OwnMode = "1152x648";
-
-struct SecondMonitorsOwnMode
+// A mode given to an output for one test, named after its size as the
+// server's own modes are.
+struct Modeline
 {
-    SecondMonitorsOwnMode()
-    {
-        // Left over by an earlier run, the mode is already there.
-        (void)std::system("xrandr --newmode 1152x648 59.91 1152 1200 1320 1488 "
-                          "648 649 652 671 -hsync +vsync 2>/dev/null");
-        EXPECT_TRUE(Xrandr("--addmode DUMMY1 1152x648", [] { return true; }));
-    }
-    ~SecondMonitorsOwnMode()
-    {
-        EXPECT_TRUE(Xrandr("--delmode DUMMY1 1152x648", [] { return true; }));
-        EXPECT_TRUE(Xrandr("--rmmode 1152x648", [] { return true; }));
-    }
+    const char* name;
+    const char* timings;
 };
 
-// The distinct sizes an output offers, in the order xrandr lists them.
-Strings XrandrSizes(const std::string& output)
+// A size the server's outputs lack (gtf 1152 648 60).
+const char* const OwnMode = "1152x648";
+const Modeline OwnModeline = {
+    OwnMode, "59.91 1152 1200 1320 1488 648 649 652 671 -hsync +vsync"};
+
+// Modes that only the second monitor offers, added in the order given; they
+// are taken away again at the end of the test.
+class SecondMonitorsOwnModes
+{
+public:
+    explicit SecondMonitorsOwnModes(std::vector<Modeline> modes = {OwnModeline})
+        : m_modes(std::move(modes))
+    {
+        for ( const Modeline& mode : m_modes )
+        {
+            const std::string name = mode.name;
+            // Left over by an earlier run, the mode is already there.
+            (void)std::system(("xrandr --newmode " + name + " " + mode.timings +
+                               " 2>/dev/null").c_str());
+            EXPECT_TRUE(Xrandr("--addmode DUMMY1 " + name, [] { return true; }));
+        }
+    }
+    ~SecondMonitorsOwnModes()
+    {
+        for ( const Modeline& mode : m_modes )
+        {
+            const std::string name = mode.name;
+            EXPECT_TRUE(Xrandr("--delmode DUMMY1 " + name, [] { return true; }));
+            EXPECT_TRUE(Xrandr("--rmmode " + name, [] { return true; }));
+        }
+    }
+
+private:
+    const std::vector<Modeline> m_modes;
+};
+
+// The distinct sizes an output offers, in the order xrandr lists them, and
+// the one the launcher puts first: the preferred size ("+"), else the
+// current one ("*").
+struct OutputSizes
 {
     Strings sizes;
+    std::string first;
+};
+
+OutputSizes XrandrSizes(const std::string& output)
+{
+    OutputSizes found;
+    std::string current;
     FILE* pipe = popen("xrandr", "r");
     if ( !pipe )
-        return sizes;
+        return found;
     bool inside = false;
     char buffer[512];
     while ( std::fgets(buffer, sizeof buffer, pipe) )
@@ -84,19 +119,58 @@ Strings XrandrSizes(const std::string& output)
             inside = line.rfind(output + " connected", 0) == 0;
             continue;
         }
+        if ( !inside )
+            continue;
         std::istringstream words(line);
-        std::string name;
+        std::string name, rates;
         words >> name;
-        if ( inside && std::find(sizes.begin(), sizes.end(), name) == sizes.end() )
+        std::getline(words, rates);
+        Strings& sizes = found.sizes;
+        if ( std::find(sizes.begin(), sizes.end(), name) == sizes.end() )
             sizes.push_back(name);
+        if ( rates.find('+') != std::string::npos && found.first.empty() )
+            found.first = name;
+        if ( rates.find('*') != std::string::npos )
+            current = name;
     }
     pclose(pipe);
-    return sizes;
+    if ( found.first.empty() )
+        found.first = current;
+    return found;
+}
+
+std::pair<int, int> SizeOf(const std::string& text)
+{
+    int width = 0, height = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%dx%d", &width, &height), 2) << text;
+    return {width, height};
+}
+
+// The resolution list the launcher shows for an output: its first size, then
+// the others from the largest down.
+Strings Entries(const std::string& output)
+{
+    const OutputSizes listed = XrandrSizes(output);
+    Strings rest;
+    std::remove_copy(listed.sizes.begin(), listed.sizes.end(),
+                     std::back_inserter(rest), listed.first);
+    std::sort(rest.begin(), rest.end(),
+              [](const std::string& a, const std::string& b) {
+                  return SizeOf(a) > SizeOf(b);
+              });
+    rest.insert(rest.begin(), listed.first);
+    return rest;
 }
 
 Strings Without(Strings sizes, const std::string& size)
 {
     sizes.erase(std::remove(sizes.begin(), sizes.end(), size), sizes.end());
+    return sizes;
+}
+
+Strings Sorted(Strings sizes)
+{
+    std::sort(sizes.begin(), sizes.end());
     return sizes;
 }
 
@@ -131,6 +205,57 @@ TEST(ResolutionTexts, EachSizeOnceInFirstSeenOrderInDevicePixels)
     }
 }
 
+TEST(InPlayerOrder, TheFirstSizeThenTheOthersFromTheLargestDown)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<wxSize> sizes;
+        wxSize first;
+        Strings texts;
+    } cases[] = {
+        {"a Wayland desktop's X layer: the preferred size, then unsorted",
+         {{1600, 900}, {1152, 864}, {1024, 768}, {320, 240}, {1440, 900},
+          {1280, 800}, {320, 200}, {1368, 768}, {1280, 720}, {864, 486}},
+         {1600, 900},
+         {"1600x900", "1440x900", "1368x768", "1280x800", "1280x720",
+          "1152x864", "1024x768", "864x486", "320x240", "320x200"}},
+        {"by area, the current size among them: by width, then height",
+         {{2048, 1536}, {1920, 1440}, {2048, 1152}, {1920, 1200}, {1920, 1080},
+          {1600, 1200}, {1680, 1050}},
+         {1920, 1080},
+         {"1920x1080", "2048x1536", "2048x1152", "1920x1440", "1920x1200",
+          "1680x1050", "1600x1200"}},
+        {"already in order: unchanged",
+         {{2560, 1440}, {1920, 1080}, {1280, 720}},
+         {2560, 1440},
+         {"2560x1440", "1920x1080", "1280x720"}},
+        {"each size once, at several rates",
+         {{800, 600}, {1920, 1080}, {800, 600}, {1280, 720}, {1920, 1080}},
+         {1920, 1080},
+         {"1920x1080", "1280x720", "800x600"}},
+        {"a first size the modes lack is not added",
+         {{1024, 768}, {1280, 1024}},
+         {1920, 1080},
+         {"1280x1024", "1024x768"}},
+        {"no first size", {{1024, 768}, {1280, 1024}}, {0, 0},
+         {"1280x1024", "1024x768"}},
+        {"the first size turned a quarter is another size",
+         {{1080, 1920}, {1920, 1080}, {720, 1280}},
+         {1080, 1920},
+         {"1080x1920", "1920x1080", "720x1280"}},
+        {"no modes", {}, {1920, 1080}, {}},
+    };
+    for ( const auto& c : cases )
+    {
+        wxArrayVideoModes modes;
+        for ( const wxSize& size : c.sizes )
+            modes.Add(wxVideoMode(size.x, size.y, 24, 60));
+        EXPECT_EQ(AsStrings(ResolutionTexts(InPlayerOrder(modes, c.first))), c.texts)
+            << c.name;
+    }
+}
+
 TEST_F(LauncherTest, LoadResolutionsListsTheMonitorSizeAndSelectsIt)
 {
     MainFrame* frame = NewFrame();
@@ -149,13 +274,13 @@ TEST_F(LauncherTest, LoadResolutionsListsTheMonitorSizeAndSelectsIt)
 TEST_F(TwoMonitorTest, EachMonitorOffersItsOwnModes)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
-    SecondMonitorsOwnMode own;
-    const Strings first = XrandrSizes("DUMMY0");
-    const Strings second = XrandrSizes("DUMMY1");
-    // The server's many modes, the preferred one first; the added one last.
+    SecondMonitorsOwnModes own;
+    const Strings first = Entries("DUMMY0");
+    const Strings second = Entries("DUMMY1");
+    // The server's many modes on both; the added one on the second only.
     ASSERT_GT(first.size(), 10u);
     ASSERT_EQ(first, Without(second, OwnMode));
-    ASSERT_EQ(second.back(), OwnMode);
+    ASSERT_NE(first, second);
 
     MainFrame* frame = NewFrame();
     FrameControls controls(frame);
@@ -183,11 +308,46 @@ TEST_F(TwoMonitorTest, EachMonitorOffersItsOwnModes)
     EXPECT_EQ(controls.resolution->GetSelection(), 0);
 }
 
+// RandR lists the modes added to an output last, in the order they were
+// added, as the X layer of a Wayland desktop lists its own.
+TEST_F(TwoMonitorTest, ModesGivenOutOfOrderAreListedLargestFirst)
+{
+    ASSERT_EQ(wxDisplay::GetCount(), 2u);
+    // Smallest, largest, middle (the first two in reduced blanking).
+    SecondMonitorsOwnModes added(
+        {{"320x240", "6.00 320 336 360 400 240 243 247 250 -hsync +vsync"},
+         {"2560x1440", "241.50 2560 2608 2640 2720 1440 1443 1448 1481 +hsync -vsync"},
+         OwnModeline});
+    const OutputSizes listed = XrandrSizes("DUMMY1");
+    ASSERT_GE(listed.sizes.size(), 3u);
+    ASSERT_EQ(Strings(listed.sizes.end() - 3, listed.sizes.end()),
+              Strings({"320x240", "2560x1440", OwnMode}));
+    // The dummy outputs prefer no mode; they run at 1920x1080.
+    ASSERT_EQ(listed.first, "1920x1080");
+
+    MainFrame* frame = NewFrame();
+    FrameControls controls(frame);
+    controls.device->SetSelection(1);
+    frame->LoadResolutions();
+    const Strings entries = controls.Items(controls.resolution);
+    EXPECT_EQ(Sorted(entries), Sorted(listed.sizes));
+    ASSERT_GE(entries.size(), 4u);
+    EXPECT_EQ(entries[0], "1920x1080");
+    EXPECT_EQ(entries[1], "2560x1440");
+    EXPECT_EQ(entries.back(), "320x240");
+    // By width, then height, each once; the server lists its own modes by
+    // area (1920x1440 before 2048x1152).
+    for ( size_t i = 2; i < entries.size(); ++i )
+        EXPECT_GT(SizeOf(entries[i - 1]), SizeOf(entries[i]))
+            << entries[i - 1] << " before " << entries[i];
+    EXPECT_EQ(controls.resolution->GetSelection(), 0);
+}
+
 TEST_F(TwoMonitorTest, TheListsFollowAMonitorSwitchedOffAndOn)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
-    SecondMonitorsOwnMode own;
-    const Strings first = XrandrSizes("DUMMY0");
+    SecondMonitorsOwnModes own;
+    const Strings first = Entries("DUMMY0");
 
     // (chosen on the second monitor, chosen once it is gone)
     const struct
@@ -227,7 +387,7 @@ TEST_F(TwoMonitorTest, TheListsFollowAMonitorSwitchedOffAndOn)
         EXPECT_EQ(controls.device->GetSelection(), 0);
         EXPECT_EQ(controls.resolution->GetStringSelection(), shown);
         ChooseEntry(controls.device, 1);
-        EXPECT_EQ(controls.Items(controls.resolution), XrandrSizes("DUMMY1"));
+        EXPECT_EQ(controls.Items(controls.resolution), Entries("DUMMY1"));
     }
 }
 

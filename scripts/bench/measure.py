@@ -1,7 +1,8 @@
 """Measures start-up time and peak memory of a few GUI programs on one X server.
 
-Usage: measure.py --display :N --runs N NAME=COMMAND [NAME=COMMAND ...]
+Usage: measure.py --display :N --runs N [--scale S] NAME=COMMAND [NAME=COMMAND ...]
 COMMAND is split at blanks. The first NAME is compared with each of the others.
+--scale runs every program with GDK_SCALE=S, the way a desktop at S x 100 % does.
 
 For every run the program starts in a fresh working directory with a fresh
 HOME. The time runs from just before the exec until the X server reports the
@@ -171,6 +172,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--display", required=True)
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--scale", type=int, default=None)
     parser.add_argument("programs", nargs="+", metavar="NAME=COMMAND")
     args = parser.parse_args()
 
@@ -182,6 +184,10 @@ def main():
     base_env = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "HOME", "WAYLAND_DISPLAY") and not k.startswith("SNAP")}
     base_env["NO_AT_BRIDGE"] = "1"
+    base_env.pop("GDK_SCALE", None)
+    base_env.pop("GDK_DPI_SCALE", None)
+    if args.scale:
+        base_env["GDK_SCALE"] = str(args.scale)
 
     times = {name: [] for name, _ in programs}
     memory = {name: [] for name, _ in programs}
@@ -205,7 +211,8 @@ def main():
     print(f"Date:    {datetime.datetime.now().astimezone():%Y-%m-%d %H:%M %Z}")
     print(f"Machine: {os.cpu_count()} cores ({len(os.sched_getaffinity(0))} usable), {cpu_model()}, "
           f"{platform.system()} {platform.release()}")
-    print(f"Runs:    {args.runs} each after one warm-up, interleaved, on Xvfb {args.display}")
+    scale = f", GDK_SCALE={args.scale}" if args.scale else ""
+    print(f"Runs:    {args.runs} each after one warm-up, interleaved, on Xvfb {args.display}{scale}")
     print()
     print(f"{'program':<10}{'map time, ms':>14}  {'min-max':<15}{'peak RSS, MiB':>15}  {'min-max':<13}")
     medians = {}

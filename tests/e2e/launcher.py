@@ -166,16 +166,42 @@ def xrandr(*args, check=True, display=None):
 
 def xrandr_sizes(output, display=None):
     """The distinct mode names of an output, in xrandr's order (the server's own
-    modes are named after their size)."""
+    modes are named after their size), and the one the launcher lists first: the
+    preferred one ("+"), else the current one ("*")."""
     listing = subprocess.run(["xrandr", "--display", display or test_display()],
                              check=True, capture_output=True, text=True, timeout=20).stdout
-    sizes, inside = [], False
+    sizes, inside, preferred, current = [], False, None, None
     for line in listing.splitlines():
         if not line.startswith(" "):
             inside = line.startswith(output + " connected")
-        elif inside and line.split()[0] not in sizes:
-            sizes.append(line.split()[0])
-    return sizes
+            continue
+        if not inside:
+            continue
+        name, rates = line.split()[0], line.split()[1:]
+        if name not in sizes:
+            sizes.append(name)
+        if any("+" in rate for rate in rates):
+            preferred = preferred or name
+        if any("*" in rate for rate in rates):
+            current = name
+    return sizes, preferred or current
+
+
+def size_key(text):
+    width, height = text.split("x")
+    return int(width), int(height)
+
+
+def resolution_entries(output, display=None, turned=False):
+    """The resolution list the launcher shows for an output: its preferred size (else
+    its current one) first, then the others from the largest down, by width, then
+    height; on an output turned a quarter, as the player sees them."""
+    def seen(size):
+        return "x".join(reversed(size.split("x"))) if turned else size
+
+    sizes, first = xrandr_sizes(output, display)
+    rest = {seen(s) for s in sizes} - {seen(first)}
+    return [seen(first)] + sorted(rest, key=size_key, reverse=True)
 
 
 # A size the dummy server's outputs lack (modeline of gtf 1152 648 60).
@@ -221,11 +247,51 @@ class Xvfb:
         self.log.close()
 
 
+class WindowManager:
+    """An X server of its own with openbox managing it."""
+
+    def __init__(self, test):
+        self.root = tempfile.mkdtemp(prefix="galvorance-wm.")
+        test.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        server = Xvfb(size="1280x800").start()
+        test.addCleanup(server.stop)
+        self.display = server.display
+        env = dict(os.environ, DISPLAY=self.display, HOME=self.root)
+        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop, self.wm)
+        self.x = xdisplay.Display(self.display)
+        test.addCleanup(self.x.close)
+        if not wait_until(lambda: self.wm.poll() is not None
+                          or self.root_property("_NET_SUPPORTING_WM_CHECK") is not None):
+            test.fail("openbox did not start")
+        if self.wm.poll() is not None:
+            test.fail(f"openbox ended with status {self.wm.returncode}")
+
+    @staticmethod
+    def stop(proc):
+        proc.kill()
+        proc.wait()
+
+    def root_property(self, name):
+        value = self.x.screen().root.get_full_property(self.x.intern_atom(name), X.AnyPropertyType)
+        return value.value if value else None
+
+    def stacking(self):
+        """Managed windows, bottom to top."""
+        return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
+
+    def state(self, window):
+        value = self.x.create_resource_object("window", window).get_full_property(
+            self.x.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+        return [self.x.get_atom_name(a) for a in (value.value if value else [])]
+
+
 class LauncherRun:
     """One run of the launcher in a fresh working directory."""
 
     def __init__(self, test, preferences=None, env=None, cwd=None, args=(), wrapper=(),
-                 display=None, case=None, program=None):
+                 display=None, case=None, program=None, pass_fds=()):
         self.test = test
         # Names the screenshot of a failure: the test, and the subTest case it runs in.
         subtest = getattr(test, "_subtest", None)
@@ -248,6 +314,8 @@ class LauncherRun:
         # A command that runs the launcher in its place, e.g. in a private mount namespace;
         # it must end by exec'ing the launcher so that the process id stays the launcher's.
         self.wrapper = list(wrapper)
+        # Descriptors the launcher inherits, as from a desktop that leaks them.
+        self.pass_fds = tuple(pass_fds)
         self.proc = None
         self.window = None
         self._x = None
@@ -275,7 +343,7 @@ class LauncherRun:
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "wb")
         self.proc = subprocess.Popen(self.wrapper + [self.program] + self.args, cwd=self.cwd, env=self.env,
                                      stdout=self.stdout, stderr=self.stderr,
-                                     start_new_session=True)
+                                     pass_fds=self.pass_fds, start_new_session=True)
         return self
 
     def x(self):

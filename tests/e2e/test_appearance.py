@@ -92,18 +92,19 @@ def park_pointer(run):
 
 
 class Appearance(unittest.TestCase):
-    def shown(self, scale=1, theme=None):
+    def shown(self, scale=1, theme=None, env=None):
         """A launcher run at scale under theme (None: the default), once it is drawn:
         the run, its window's X id, its controls by name (the banner as
-        "banner") and a screenshot."""
+        "banner", the snap command as "command") and a screenshot."""
         display = test_display() if scale == 1 else large.display
-        run = LauncherRun(self, preferences=DEFAULT_PREFERENCES, display=display)
+        run = LauncherRun(self, preferences=DEFAULT_PREFERENCES, display=display, env=env)
         run.env = choose(run.env, scale, theme)
         AccessibilityBus.prepare(run, bus)
         park_pointer(run)
         run.start()
         window = run.wait_window()
-        controls = {"banner" if c["role"] == "icon" else c["name"]: c for c in bus.controls(run)}
+        names = {"icon": "banner", "text": "command"}
+        controls = {names.get(c["role"], c["name"]): c for c in bus.controls(run)}
         shot = stable_screenshot(run.env, window)
         os.makedirs(ARTIFACTS, exist_ok=True)
         shot.save(os.path.join(ARTIFACTS, f"appearance-{scale * 100}-{theme or 'default'}.png"))
@@ -159,6 +160,25 @@ class Appearance(unittest.TestCase):
         difference = ImageStat.Stat(ImageChops.difference(enlarged.resize(normal.size, Image.BOX),
                                                           normal)).mean
         self.assertLess(max(difference), 8, "the banner at 300 % is not the banner at 100 %")
+
+    def test_snap_command_is_shown_whole(self):
+        # Moving to the command's end scrolls nothing: all of it was in view.
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                run, window, controls, shot = self.shown(scale, env={"SNAP": "/snap/galvorance/1"})
+                box = device_box(controls["command"]["box"], scale)
+                # The window focused, the field not: it is drawn so before and after.
+                run.goto("Start Game")
+                before = stable_screenshot(run.env, window).crop(box)
+                run.goto("Command")
+                run.key("End")
+                run.goto("Start Game")
+                after = stable_screenshot(run.env, window).crop(box)
+                self.assertIsNone(ImageChops.difference(before, after).getbbox(),
+                                  "the command scrolled: its end was out of view")
+                # The column's margin stays on its right.
+                self.assertLessEqual(box[2] + 10 * scale, shot.width)
+                run.kill()
 
     def test_check_box_is_drawn_as_the_theme_draws_it(self):
         # The start-up's stand-in for the theme's mark must look the same, and

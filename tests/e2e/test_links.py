@@ -1,12 +1,7 @@
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
-from Xlib import X, display as xdisplay
-
-from launcher import LauncherRun, Xvfb, kill_group, shown_windows, wait_until
+from launcher import LauncherRun, WindowManager, kill_group, shown_windows
 
 BROWSER_TITLE = "Stand-in browser"
 
@@ -102,46 +97,6 @@ class Links(unittest.TestCase):
         self.assertTrue([t for t in run.log_texts() if t.startswith("Error: ") and f'"{url}"' in t],
                         run.log_texts())
         self.assertIn("device=", run.preferences())
-
-
-class WindowManager:
-    """An X server of its own with openbox managing it."""
-
-    def __init__(self, test):
-        self.root = tempfile.mkdtemp(prefix="galvorance-wm.")
-        test.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
-        server = Xvfb(size="1280x800").start()
-        test.addCleanup(server.stop)
-        self.display = server.display
-        env = dict(os.environ, DISPLAY=self.display, HOME=self.root)
-        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        test.addCleanup(self.stop, self.wm)
-        self.x = xdisplay.Display(self.display)
-        test.addCleanup(self.x.close)
-        if not wait_until(lambda: self.wm.poll() is not None
-                          or self.root_property("_NET_SUPPORTING_WM_CHECK") is not None):
-            test.fail("openbox did not start")
-        if self.wm.poll() is not None:
-            test.fail(f"openbox ended with status {self.wm.returncode}")
-
-    @staticmethod
-    def stop(proc):
-        proc.kill()
-        proc.wait()
-
-    def root_property(self, name):
-        value = self.x.screen().root.get_full_property(self.x.intern_atom(name), X.AnyPropertyType)
-        return value.value if value else None
-
-    def stacking(self):
-        """Managed windows, bottom to top."""
-        return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
-
-    def state(self, window):
-        value = self.x.create_resource_object("window", window).get_full_property(
-            self.x.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
-        return [self.x.get_atom_name(a) for a in (value.value if value else [])]
 
 
 class LinksUnderAWindowManager(unittest.TestCase):

@@ -6,8 +6,8 @@ import unittest
 
 from accessibility import AccessibilityBus, module_bus
 from launcher import (GAME, OWN_MODE, LauncherRun, Xvfb, add_own_mode, game_options,
-                      preferences_file, test_display, wait_until, write_stand_in_game, xrandr,
-                      xrandr_sizes)
+                      preferences_file, resolution_entries, test_display, wait_until,
+                      write_stand_in_game, xrandr)
 
 bus = None
 
@@ -65,10 +65,11 @@ class OwnModes(Lists, unittest.TestCase):
     def setUp(self):
         test_display()  # skips the test when there is none
         add_own_mode(self, "DUMMY1")
-        self.first, self.second = xrandr_sizes("DUMMY0"), xrandr_sizes("DUMMY1")
-        # The server's own modes on both, the added one last on the second.
+        self.first, self.second = resolution_entries("DUMMY0"), resolution_entries("DUMMY1")
+        # The server's own modes on both, the added one on the second only.
         self.assertGreater(len(self.first), 10)
-        self.assertEqual(self.second, self.first + [OWN_MODE])
+        self.assertIn(OWN_MODE, self.second)
+        self.assertEqual([s for s in self.second if s != OWN_MODE], self.first)
 
     def test_each_monitor_lists_its_own_modes(self):
         run = self.launch(prefs(0, "1280x720"))
@@ -98,7 +99,7 @@ class MonitorsComingAndGoing(Lists, unittest.TestCase):
         add_own_mode(self, "DUMMY1")
         # The server is shared: the second monitor is always switched on again.
         self.addCleanup(xrandr, "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0")
-        self.first = xrandr_sizes("DUMMY0")
+        self.first, self.second = resolution_entries("DUMMY0"), resolution_entries("DUMMY1")
 
     def test_switched_off_the_first_monitor_is_chosen(self):
         # (stored size on Monitor 2, the size chosen once it is gone)
@@ -107,7 +108,7 @@ class MonitorsComingAndGoing(Lists, unittest.TestCase):
             with self.subTest(stored):
                 run = self.launch(prefs(1, stored))
                 self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 2"),
-                                (self.first + [OWN_MODE], stored))
+                                (self.second, stored))
                 xrandr("--output", "DUMMY1", "--off")
                 self.wait_lists(run, (["Monitor 1"], "Monitor 1"), (self.first, after))
                 self.assertEqual(self.start_game(run), game_args(*size_of(after), 1))
@@ -123,8 +124,45 @@ class MonitorsComingAndGoing(Lists, unittest.TestCase):
         self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 1"), (self.first, "1280x720"))
         run.choose("Monitor", 1)
         self.wait_lists(run, (["Monitor 1", "Monitor 2"], "Monitor 2"),
-                        (self.first + [OWN_MODE], "1280x720"))
+                        (self.second, "1280x720"))
         self.assertEqual(self.start_game(run), game_args(1280, 720, 2))
+
+
+# The test server's two monitors as it starts them, and a third right of them.
+TWO_SIDE_BY_SIDE = ["--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
+                    "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"]
+THIRD_BESIDE = ["--output", "DUMMY2", "--mode", "1920x1080", "--right-of", "DUMMY1"]
+
+
+class ThreeMonitors(Lists, unittest.TestCase):
+    """A third monitor right of the two; the first is switched off while the window is open."""
+
+    def setUp(self):
+        test_display()
+        add_own_mode(self, "DUMMY1")
+        # The server is shared: the two are always put back, the third switched off.
+        self.addCleanup(xrandr, *TWO_SIDE_BY_SIDE, "--output", "DUMMY2", "--off")
+        # Connects the output, which then offers the server's own modes.
+        xrandr("--addmode", "DUMMY2", "1920x1080", check=False)
+        xrandr(*TWO_SIDE_BY_SIDE, *THIRD_BESIDE)
+        self.second, self.third = resolution_entries("DUMMY1"), resolution_entries("DUMMY2")
+        self.assertIn(OWN_MODE, self.second)
+        self.assertNotIn(OWN_MODE, self.third)
+
+    def test_the_chosen_monitor_stays_chosen_in_its_new_place(self):
+        three = ["Monitor 1", "Monitor 2", "Monitor 3"]
+        # (stored device and size, its sizes, the entry it has once the first is off)
+        cases = [((1, OWN_MODE), self.second, "Monitor 1"),
+                 ((2, "1280x720"), self.third, "Monitor 2")]
+        for (device, size), sizes, after in cases:
+            with self.subTest(device=device):
+                xrandr(*TWO_SIDE_BY_SIDE, *THIRD_BESIDE)
+                run = self.launch(prefs(device, size))
+                self.wait_lists(run, (three, three[device]), (sizes, size))
+                xrandr("--output", "DUMMY0", "--off")
+                self.wait_lists(run, (three[:2], after), (sizes, size))
+                self.assertEqual(self.start_game(run),
+                                 game_args(*size_of(size), three.index(after) + 1))
 
 
 class WithoutRandr(Lists, unittest.TestCase):

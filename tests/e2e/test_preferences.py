@@ -4,8 +4,8 @@ import os
 import unittest
 
 from launcher import (DEFAULT_PREFERENCES, OWN_MODE, LauncherRun, add_own_mode, command_line,
-                      game_options, preferences_file, test_display, value_lines,
-                      write_stand_in_game, xrandr_sizes)
+                      game_options, preferences_file, resolution_entries, test_display,
+                      value_lines, write_stand_in_game)
 
 DEFAULTS = DEFAULT_PREFERENCES
 SECOND = preferences_file(1, "1920x1080", 0, 2)
@@ -79,7 +79,7 @@ class SecondMonitorWithAModeOfItsOwn(Player, unittest.TestCase):
         add_own_mode(self, "DUMMY1")
 
     def test_the_resolution_follows_the_monitor(self):
-        own, first = OWN_MODE, xrandr_sizes("DUMMY0")[0]
+        own, first = OWN_MODE, resolution_entries("DUMMY0")[0]
         # (case, stored file, actions, file after "Exit")
         cases = [
             ("its own size on the second monitor", prefs(1, own, 0, 2), [], prefs(1, own, 0, 2)),

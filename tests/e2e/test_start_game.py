@@ -16,10 +16,12 @@ EXAMPLE_CMD = command_line()
 DEFAULTS = DEFAULT_PREFERENCES.decode()
 
 # Run before the recording stand-in's own lines: the stand-in notes its pid
-# (one line per game started) and keeps the preferences file as it finds it
-# when it starts. Its tools are found even when the launcher's PATH is empty.
+# (one line per game started), its open descriptors, and keeps the preferences
+# file as it finds it when it starts. Its tools are found even when the
+# launcher's PATH is empty.
 PRELUDE = """PATH=/usr/bin:/bin
 echo $$ >> "$(dirname "$0")/game-pids.txt"
+ls -l /proc/$$/fd > "$(dirname "$0")/game-fds.txt"
 [ -e preferences.ini ] && cp preferences.ini "$(dirname "$0")/game-preferences.ini"
 """
 
@@ -80,7 +82,11 @@ class StartGame(unittest.TestCase):
 
     def test_start_game_stores_the_choices_then_starts_the_game_and_ends(self):
         # Stored windowed; the player ticks fullscreen before starting.
-        run = LauncherRun(self, preferences=DEFAULTS.replace("fullscreen=1", "fullscreen=0"))
+        inherited, writer = os.pipe()
+        self.addCleanup(os.close, inherited)
+        self.addCleanup(os.close, writer)
+        run = LauncherRun(self, preferences=DEFAULTS.replace("fullscreen=1", "fullscreen=0"),
+                          pass_fds=[inherited])
         self.launch(run, run.cwd).wait_window()
         run.press("Fullscreen")
         run.press("Start Game")
@@ -93,6 +99,10 @@ class StartGame(unittest.TestCase):
         self.assertEqual(run.preferences(), DEFAULTS)
         [pid] = self.game_pids(run.cwd)
         self.assertTrue(running(pid), "the game ended with the launcher")
+        # Neither what the launcher inherited nor its own X connection, pipes
+        # and event descriptors reach the game.
+        fds = run.read("game-fds.txt").decode()
+        self.assertNotRegex(fds, r"(socket|pipe|anon_inode):", fds)
         self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")], [EXAMPLE_CMD])
 
     def test_the_choices_are_on_disk_before_the_game_is_forked(self):
@@ -187,10 +197,29 @@ class StartGame(unittest.TestCase):
             write_stand_in_game(os.path.dirname(path), prelude=PRELUDE)
             os.chmod(path, 0o644)
 
-        cases = [("missing", lambda path: None, "was not found"),
-                 ("without its run bit", without_run_bit, "is not executable"),
-                 ("a directory", os.mkdir, "is not a file")]
-        for name, prepare, reason in cases:
+        def without_program_loader(path):
+            # A build for another system: the loader it names is not there.
+            shutil.copy("/bin/true", path)
+            subprocess.run(["patchelf", "--set-interpreter", "/nonexistent", path], check=True)
+
+        def without_shebang(path):
+            # A shell would run it, and it would note its pid.
+            write_stand_in_game(os.path.dirname(path), prelude=PRELUDE)
+            with open(path) as f:
+                script = f.read()
+            with open(path, "w") as f:
+                f.write(script.split("\n", 1)[1])
+
+        # (case, how the game is broken, the reason shown, whether the system
+        # was asked to start it, which logs the command once more)
+        cases = [("missing", lambda path: None, "was not found", False),
+                 ("without its run bit", without_run_bit, "is not executable", False),
+                 ("a directory", os.mkdir, "is not a file", False),
+                 ("without its program loader", without_program_loader,
+                  "could not be run (No such file or directory)", True),
+                 ("a script without its #! line", without_shebang,
+                  "could not be run (Exec format error)", True)]
+        for name, prepare, reason, tried in cases:
             with self.subTest(game=name):
                 run = LauncherRun(self)
                 game = run.path("Galvorance.x86_64")
@@ -223,7 +252,8 @@ class StartGame(unittest.TestCase):
                 texts = run.log_texts()
                 self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 "
                               + reason + ".", texts)
-                self.assertEqual([t for t in texts if t.startswith("CMD: ")], [EXAMPLE_CMD])
+                self.assertEqual([t for t in texts if t.startswith("CMD: ")],
+                                 [EXAMPLE_CMD] * (2 if tried else 1))
 
     def test_an_empty_path_still_starts_the_game(self):
         run = LauncherRun(self, env={"PATH": ""})

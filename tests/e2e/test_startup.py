@@ -1,5 +1,6 @@
 import os
 import re
+import signal
 import unittest
 
 from launcher import DEFAULT_PREFERENCES, TITLE, LauncherRun, preferences_file, value_lines
@@ -106,6 +107,17 @@ class SnapVariables(unittest.TestCase):
                 self.assertEqual(run.output()[0], USER_DATA_LINE + user_data)
                 self.assertEqual(run.log_texts()[1:], CREATED_LOG)
                 self.assertEqual(run.read("preferences.ini"), DEFAULTS)
+
+
+class LogLines(unittest.TestCase):
+    def test_the_start_up_lines_are_out_while_the_window_is_open_and_survive_sigterm(self):
+        # A session that logs out ends the launcher with SIGTERM.
+        run = LauncherRun(self).start()
+        run.wait_window()
+        self.assertEqual(split_output(run.output()), ([], CREATED_LOG))
+        run.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait_exit(), -signal.SIGTERM)
+        self.assertEqual(split_output(run.output()), ([], CREATED_LOG))
 
 
 class WindowGeometry(unittest.TestCase):

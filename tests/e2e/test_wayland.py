@@ -3,8 +3,8 @@
 import unittest
 
 from accessibility import AccessibilityBus, module_bus
-from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, shown_windows,
-                      write_stand_in_game, xrandr_sizes)
+from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, resolution_entries,
+                      shown_windows, write_stand_in_game)
 from wayland import Weston
 
 # Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
@@ -37,10 +37,10 @@ def desktop(scale, transform="normal"):
     return desktops[scale, transform]
 
 
-def xwayland_sizes(weston, turned):
-    """The sizes XWayland's RandR offers, as the player sees them on a turned output."""
-    sizes = xrandr_sizes("XWAYLAND0", display=weston.x_display)
-    return ["x".join(reversed(s.split("x"))) for s in sizes] if turned else sizes
+def xwayland_entries(weston, turned):
+    """The list of the sizes XWayland's RandR offers (unsorted, the preferred one
+    first), as the player sees them on a turned output."""
+    return resolution_entries("XWAYLAND0", display=weston.x_display, turned=turned)
 
 
 class WaylandSession(unittest.TestCase):
@@ -82,9 +82,9 @@ class WaylandSession(unittest.TestCase):
                 on_xwayland = bool(self.x11_windows(weston, run))
                 if on_x11 is not None:
                     self.assertEqual(on_xwayland, on_x11)
-                # On XWayland every mode of the output, the preferred one first; on
-                # Wayland alone the toolkit's one size.
-                entries = xwayland_sizes(weston, transform != "normal") if on_xwayland else [size]
+                # On XWayland every mode of the output, the preferred one first, then
+                # from the largest down; on Wayland alone the toolkit's one size.
+                entries = xwayland_entries(weston, transform != "normal") if on_xwayland else [size]
                 self.assertGreater(len(entries), 1 if on_xwayland else 0)
                 self.assertEqual(view["lists"]["Resolution:"], {"selected": size, "entries": entries})
 

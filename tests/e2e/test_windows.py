@@ -125,7 +125,7 @@ class StartGame(unittest.TestCase):
         cases = [("missing", lambda path: None, "Galvorance.exe was not found"),
                  ("a folder", os.mkdir, "Galvorance.exe is not a file"),
                  ("no program", lambda path: open(path, "w").close(),
-                  "the system could not create a process for Galvorance.exe")]
+                  "Galvorance.exe could not be run")]
         for name, prepare, reason in cases:
             with self.subTest(game=name):
                 run = WindowsRun(self, preferences=DEFAULTS)
@@ -159,7 +159,7 @@ class StartGame(unittest.TestCase):
                 texts = run.log_texts()
                 self.assertIn("Error: The game cannot be started: " + reason + ".", texts)
                 self.assertEqual([t for t in texts if t.startswith("CMD: ")],
-                                 [command_line(GAME)] * (2 if "process" in reason else 1))
+                                 [command_line(GAME)] * (2 if "run" in reason else 1))
 
 
     def test_the_game_beside_the_launcher_is_found_as_windows_finds_it(self):

@@ -46,6 +46,7 @@ def installed_files(prefix):
         f"{p}/share/man/man6/{EXECUTABLE}.6.gz",
         f"{p}/share/doc/{EXECUTABLE}/copyright",
         f"{p}/share/doc/{EXECUTABLE}/changelog.gz",
+        f"{p}/share/lintian/overrides/{EXECUTABLE}",
     }
 
 
@@ -117,6 +118,20 @@ class Packaging(unittest.TestCase):
                 self.assertEqual(files_below(root), installed_files(prefix))
                 binary = os.path.join(root, prefix.lstrip("/"), "games", EXECUTABLE)
                 self.assertTrue(os.access(binary, os.X_OK))
+
+    def test_the_game_directory_is_installed_and_packaged(self):
+        # A desktop refuses to start an entry whose working directory is missing,
+        # and a machine may have nothing but the package.
+        game_dir = cache_value("GALVORANCE_GAME_DIR")
+        self.assertEqual(self.desktop_entry(self.usr)["Path"], game_dir)
+        for prefix, root in self.roots.items():
+            with self.subTest(prefix=prefix):
+                self.assertTrue(os.path.isdir(os.path.join(root, game_dir.lstrip("/"))))
+        listing = self.run_tool(["dpkg-deb", "--contents", self.deb])
+        directories = {line.split(None, 5)[5] for line in listing.splitlines() if line.startswith("d")}
+        self.assertIn("." + game_dir.rstrip("/") + "/", directories)
+        # Debian packages may not ship /opt.
+        self.assertFalse([d for d in directories if d.startswith("./opt/")], directories)
 
     def test_desktop_entry_starts_the_launcher_in_the_game_directory(self):
         path = os.path.join(self.usr, f"share/applications/{APP_ID}.desktop")
@@ -208,7 +223,7 @@ class Packaging(unittest.TestCase):
         for name in installed_files("/usr"):
             with self.subTest(file=name):
                 packaged = os.path.join(self.unpacked, name)
-                if name.endswith(EXECUTABLE):
+                if name == f"usr/games/{EXECUTABLE}":
                     # The package's copy is stripped; it must still run as a program.
                     self.assertTrue(os.access(packaged, os.X_OK))
                     with open(packaged, "rb") as f:

@@ -1,0 +1,125 @@
+// The launcher's window without the launcher: the same controls in the same
+// layout, with the same banner, icon and looks, showing the default choices,
+// but with no preferences file, no monitor or mode lookup and no game
+// command. The benchmark's floor: what any program showing this window pays.
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/bmpbndl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/hyperlink.h>
+#include <wx/imagpng.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "Banner.h"
+#include "GameCommand.h"
+#include "NativeLook.h"
+#include "links.h"
+
+#include "resources/icon.xpm"
+
+namespace
+{
+
+void AddOption(wxFlexGridSizer* grid, wxWindow* parent, const wxString& text,
+               const std::vector<wxString>& entries, int selected = 0)
+{
+    auto* label = new wxStaticText(parent, wxID_ANY, text);
+    grid->Add(label, 0, wxALIGN_CENTRE_VERTICAL, 0);
+    auto* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxSize(200, -1));
+    for ( const wxString& entry : entries )
+        choice->Append(entry);
+    choice->SetSelection(selected);
+    TieLabel(label, choice);
+    grid->Add(choice, 0, 0, 0);
+}
+
+void AddLink(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label,
+             const wxString& url)
+{
+    auto* link = new wxHyperlinkCtrl(parent, wxID_ANY, label, url);
+    UseLinkColours(link, "#1558A8", "#0D3A75", "#1558A8");
+    grid->Add(0, 0);
+    grid->Add(link, 0, 0, 0);
+}
+
+void BuildWindow(wxFrame* frame)
+{
+    frame->SetBackgroundColour(wxColour("#ffe8c0"));
+    frame->SetForegroundColour(wxColour("#000000"));
+
+    auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
+    mainSizer->Add(new wxStaticBitmap(frame, wxID_ANY,
+                                      Banner(frame->GetDPIScaleFactor())),
+                   0, wxALL, 10);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    mainSizer->Add(column, 1, wxALL, 10);
+
+    auto* heading = new wxStaticText(frame, wxID_ANY, "Graphic Options");
+    heading->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                            wxFONTWEIGHT_BOLD));
+    column->Add(heading, 0, 0, 0);
+
+    auto* grid = new wxFlexGridSizer(2, 10, 10);
+    column->Add(grid, 1, wxEXPAND | wxALL, 10);
+    AddOption(grid, frame, "Monitor:", {"Monitor 1"});
+    AddOption(grid, frame, "Resolution:", {"1920x1080"});
+    auto* fullscreen = new wxCheckBox(frame, wxID_ANY, "Fullscreen Mode");
+    fullscreen->SetValue(true);
+    grid->Add(0, 0);
+    grid->Add(fullscreen, 0, 0, 0);
+    std::vector<wxString> qualities;
+    for ( const QualityPreset& preset : QualityPresets )
+        qualities.push_back(preset.label);
+    AddOption(grid, frame, "Quality Preset:", qualities, 1);
+    AddLink(grid, frame, "Visit our discord server", GALVORANCE_COMMUNITY_URL);
+    AddLink(grid, frame, "See Online Scoreboard",
+            "https://" GALVORANCE_SCOREBOARD_HOST "/cloud/scoreboard.php?initial");
+    AddLink(grid, frame, "Galvorance website", GALVORANCE_WEBSITE_URL);
+    column->AddSpacer(120);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(frame, wxID_ANY, "Start Game"), 0, 0, 0);
+    buttons->AddSpacer(5);
+    buttons->Add(new wxButton(frame, wxID_ANY, "Reset Settings"), 0, 0, 0);
+    buttons->AddSpacer(5);
+    buttons->Add(new wxButton(frame, wxID_ANY, "Exit"), 0, 0, 0);
+    column->Add(buttons, 0, wxALL, 10);
+
+    frame->Centre(wxBOTH);
+    frame->SetSizerAndFit(mainSizer, true);
+}
+
+} // anonymous namespace
+
+class FloorApp : public wxApp
+{
+public:
+    bool Initialize(int& argc, wxChar** argv) override
+    {
+        ChooseBackend();
+        return wxApp::Initialize(argc, argv);
+    }
+
+    bool OnInit() override
+    {
+        const auto icon = StartDecodingIcon(icon_xpm);
+        PrepareLooks();
+        wxImage::AddHandler(new wxPNGHandler);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Galvorance Game Launcher 1.0.1",
+                                  wxDefaultPosition, wxSize(520, 520),
+                                  wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP |
+                                      wxCLOSE_BOX | wxSYSTEM_MENU);
+        frame->SetIcon(icon());
+        BuildWindow(frame);
+        frame->Show(true);
+        return true;
+    }
+};
+
+wxIMPLEMENT_APP(FloorApp);
