@@ -3,6 +3,9 @@
 #if !defined(__WINDOWS__) && !defined(__APPLE__)
 #include <sys/utsname.h>
 #endif
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include <utility>
 #include <vector>
@@ -107,16 +110,51 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
     return true;
 }
 
+#ifdef __WINDOWS__
+namespace
+{
+
+// The file Windows starts for a program named without a folder: the first
+// one beside the launcher, in the working directory, in the system's folders
+// or along PATH. Empty when there is none.
+wxString FoundAsWindowsStartsIt(const wxString& program)
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for ( ;; )
+    {
+        const DWORD length = ::SearchPathW(nullptr, program.wc_str(), nullptr,
+                                           static_cast<DWORD>(path.size()),
+                                           path.data(), nullptr);
+        if ( length == 0 )
+            return wxString();
+        if ( length < path.size() )
+            return wxString(path.data(), length);
+        path.resize(length); // the size it needs, with the final null
+    }
+}
+
+} // anonymous namespace
+#endif // __WINDOWS__
+
 wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
 {
+    wxString file = game;
+#ifdef __WINDOWS__
+    if ( family == wxOS_WINDOWS_NT || family == wxOS_WINDOWS_9X )
+    {
+        file = FoundAsWindowsStartsIt(game);
+        if ( file.empty() )
+            return "was not found";
+    }
+#endif
     // Symbolic links are followed, as the system does when it starts the game.
-    if ( !wxFileName::Exists(game, wxFILE_EXISTS_ANY & ~wxFILE_EXISTS_SYMLINK) )
+    if ( !wxFileName::Exists(file, wxFILE_EXISTS_ANY & ~wxFILE_EXISTS_SYMLINK) )
         return "was not found";
     if ( family == wxOS_MAC_OSX_DARWIN )
-        return wxFileName::DirExists(game) ? "" : "is not an application bundle";
-    if ( !wxFileName::FileExists(game) )
+        return wxFileName::DirExists(file) ? "" : "is not an application bundle";
+    if ( !wxFileName::FileExists(file) )
         return "is not a file";
-    if ( family == wxOS_UNIX_LINUX && !wxFileName::IsFileExecutable(game) )
+    if ( family == wxOS_UNIX_LINUX && !wxFileName::IsFileExecutable(file) )
         return "is not executable";
     return wxEmptyString;
 }

@@ -10,6 +10,7 @@
 #include <wx/hyperlink.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -102,6 +103,17 @@ void MainFrame::Initialize()
     if ( family != wxOS_MAC_OSX_DARWIN )
         SetBackgroundColour(wxColour("#ffe8c0"));
     SetForegroundColour(wxColour("#000000"));
+#ifdef __WXMSW__
+    // wxMSW moves the focus with Tab and presses the focused button with
+    // Enter only among the children of a panel; GTK does both among the
+    // frame's own, where a panel would only add a level for a screen reader
+    // to read. A panel does not take its parent's colours by itself.
+    auto* const parent = new wxPanel(this);
+    parent->SetBackgroundColour(GetBackgroundColour());
+    parent->SetForegroundColour(GetForegroundColour());
+#else
+    wxWindow* const parent = this;
+#endif
 
     const wxFont titleFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                            wxFONTWEIGHT_BOLD, false, wxEmptyString,
@@ -109,54 +121,55 @@ void MainFrame::Initialize()
     const wxBitmapBundle banner = Banner(GetDPIScaleFactor());
 
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
-    mainSizer->Add(new wxStaticBitmap(this, wxID_ANY, banner), 0, wxALL, 10);
+    mainSizer->Add(new wxStaticBitmap(parent, wxID_ANY, banner), 0, wxALL,
+                   FromDIP(10));
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    mainSizer->Add(column, 1, wxALL, 10);
+    mainSizer->Add(column, 1, wxALL, FromDIP(10));
 
-    auto* heading = new wxStaticText(this, wxID_ANY, "Graphic Options");
+    auto* heading = new wxStaticText(parent, wxID_ANY, "Graphic Options");
     heading->SetFont(titleFont);
     column->Add(heading, 0, 0, 0);
 
-    auto* grid = new wxFlexGridSizer(2, 10, 10);
-    column->Add(grid, 1, wxEXPAND | wxALL, 10);
+    auto* grid = new wxFlexGridSizer(2, FromDIP(10), FromDIP(10));
+    column->Add(grid, 1, wxEXPAND | wxALL, FromDIP(10));
 
-    wxStaticText* label = AddLabel(grid, this, "Monitor:");
-    m_choiceDevice = new wxChoice(this, ID_CHOICE_DEVICE, wxDefaultPosition,
-                                  wxSize(200, -1));
+    wxStaticText* label = AddLabel(grid, parent, "Monitor:");
+    m_choiceDevice = new wxChoice(parent, ID_CHOICE_DEVICE, wxDefaultPosition,
+                                  FromDIP(wxSize(200, -1)));
     LoadMonitors();
     AddOption(grid, label, m_choiceDevice);
 
-    label = AddLabel(grid, this, "Resolution:");
-    m_choiceResolution = new wxChoice(this, wxID_ANY, wxDefaultPosition,
-                                      wxSize(200, -1));
+    label = AddLabel(grid, parent, "Resolution:");
+    m_choiceResolution = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
+                                      FromDIP(wxSize(200, -1)));
     AddOption(grid, label, m_choiceResolution);
 
-    m_checkFullscreen = new wxCheckBox(this, wxID_ANY, "Fullscreen Mode");
+    m_checkFullscreen = new wxCheckBox(parent, wxID_ANY, "Fullscreen Mode");
     AddUnlabelled(grid, m_checkFullscreen);
 
-    label = AddLabel(grid, this, "Quality Preset:");
-    m_choiceQuality = new wxChoice(this, wxID_ANY, wxDefaultPosition,
-                                   wxSize(200, -1));
+    label = AddLabel(grid, parent, "Quality Preset:");
+    m_choiceQuality = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
+                                   FromDIP(wxSize(200, -1)));
     for ( const QualityPreset& preset : QualityPresets )
         m_choiceQuality->Append(preset.label);
     AddOption(grid, label, m_choiceQuality);
 
-    AddUnlabelled(grid, NewLink(this, family, "Visit our discord server",
+    AddUnlabelled(grid, NewLink(parent, family, "Visit our discord server",
                                 GALVORANCE_COMMUNITY_URL));
-    AddUnlabelled(grid, NewLink(this, family, "See Online Scoreboard",
+    AddUnlabelled(grid, NewLink(parent, family, "See Online Scoreboard",
                                 "https://" GALVORANCE_SCOREBOARD_HOST
                                 "/cloud/scoreboard.php?initial"));
-    AddUnlabelled(grid, NewLink(this, family, "Galvorance website",
+    AddUnlabelled(grid, NewLink(parent, family, "Galvorance website",
                                 GALVORANCE_WEBSITE_URL));
 
     if ( !m_executableDir.empty() )
     {
-        column->Add(new wxStaticText(this, wxID_ANY,
+        column->Add(new wxStaticText(parent, wxID_ANY,
                         "To enable gamepad support, please use this command:"),
                     0, wxEXPAND, 20);
         const wxString text = "snap connect galvorance-overglinted:joystick";
-        auto* command = new wxTextCtrl(this, wxID_ANY, text);
+        auto* command = new wxTextCtrl(parent, wxID_ANY, text);
         wxFont font = command->GetFont();
         font.SetWeight(wxFONTWEIGHT_BOLD);
         command->SetFont(font);
@@ -168,24 +181,31 @@ void MainFrame::Initialize()
         command->SetInitialSize(
             wxSize(command->GetSizeFromTextSize(extent).x, wxDefaultCoord));
         column->Add(command, 0, 0, 20);
-        column->AddSpacer(80);
+        column->AddSpacer(FromDIP(80));
     }
     else
     {
-        column->AddSpacer(120);
+        column->AddSpacer(FromDIP(120));
     }
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_buttonPlay = new wxButton(this, ID_BUTTON_PLAY, "Start Game");
+    m_buttonPlay = new wxButton(parent, ID_BUTTON_PLAY, "Start Game");
     buttons->Add(m_buttonPlay, 0, 0, 0);
-    buttons->AddSpacer(5);
-    buttons->Add(new wxButton(this, ID_BUTTON_RESET, "Reset Settings"), 0, 0, 0);
-    buttons->AddSpacer(5);
-    buttons->Add(new wxButton(this, ID_BUTTON_EXIT, "Exit"), 0, 0, 0);
-    column->Add(buttons, 0, wxALL, 10);
+    buttons->AddSpacer(FromDIP(5));
+    buttons->Add(new wxButton(parent, ID_BUTTON_RESET, "Reset Settings"), 0, 0, 0);
+    buttons->AddSpacer(FromDIP(5));
+    buttons->Add(new wxButton(parent, ID_BUTTON_EXIT, "Exit"), 0, 0, 0);
+    column->Add(buttons, 0, wxALL, FromDIP(10));
 
     Centre(wxBOTH);
+#ifdef __WXMSW__
+    parent->SetSizer(mainSizer);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(parent, 1, wxEXPAND);
+    SetSizerAndFit(frameSizer, true);
+#else
     SetSizerAndFit(mainSizer, true);
+#endif
 
     m_monitorWatch = std::make_unique<MonitorWatch>(
         this, [this] { OnMonitorsChanged(); });

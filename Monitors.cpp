@@ -75,7 +75,10 @@ wxArrayString MonitorResolutions(unsigned index)
         // to port.
         modes = InPlayerOrder(display.GetModes(wxDefaultVideoMode),
                               CurrentSize(display));
+#ifdef wxHAS_DPI_INDEPENDENT_PIXELS
+        // Elsewhere (wxMSW) the toolkit counts device pixels already.
         scale = display.GetScaleFactor();
+#endif
     }
     // Some backends list no mode at all; the monitor's current size is then
     // the one mode it certainly offers.

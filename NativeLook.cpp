@@ -12,9 +12,16 @@ void PrepareLooks()
 {
 }
 
-std::function<wxIcon()> StartDecodingIcon(const char* const* xpm)
+std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm)
 {
-    return [xpm] { return wxIcon(xpm); };
+#ifdef __WXMSW__
+    // The program carries the icon at every size Windows asks for among its
+    // resources, where Explorer finds it too (resources/galvorance-launcher.rc.in).
+    wxUnusedVar(xpm);
+    return [] { return wxIconBundle("galvorance", nullptr); };
+#else
+    return [xpm] { return wxIconBundle(wxIcon(xpm)); };
+#endif
 }
 
 void TieLabel(wxStaticText* WXUNUSED(label), wxWindow* WXUNUSED(control))

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include <wx/icon.h>
+#include <wx/iconbndl.h>
 
 class wxHyperlinkCtrl;
 class wxStaticText;
@@ -23,7 +23,7 @@ void PrepareLooks();
 
 // Starts decoding the launcher's icon; the call returned gives it, waiting
 // for the decoding where it still runs.
-std::function<wxIcon()> StartDecodingIcon(const char* const* xpm);
+std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm);
 
 // Makes label the one a screen reader announces for control.
 void TieLabel(wxStaticText* label, wxWindow* control);

@@ -95,7 +95,7 @@ void PrepareLooks()
 // side by side, GDK's reader takes some 13 % off the time to the mapped window.
 // It needs no display, so it runs on a thread of its own, which saves some 6 %
 // more than decoding on the GUI thread.
-std::function<wxIcon()> StartDecodingIcon(const char* const* xpm)
+std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm)
 {
     const auto decode = [xpm] {
         return gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(xpm));

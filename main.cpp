@@ -99,7 +99,7 @@ bool Application::OnInit()
 
     auto* frame = new MainFrame();
     frame->m_executableDir = gameDir;
-    frame->SetIcon(icon());
+    frame->SetIcons(icon());
     frame->Initialize();
     frame->LoadSettings();
     frame->Show(true);

@@ -1,16 +1,20 @@
 #include "support.h"
 
+#ifdef __UNIX__
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/filefn.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
@@ -19,6 +23,9 @@
 #include "MainFrame.h"
 
 using Strings = std::vector<std::string>;
+
+// On Linux, a fork that fails on request in place of the system's.
+#ifdef __UNIX__
 
 namespace
 {
@@ -42,6 +49,8 @@ extern "C" int posix_spawn(pid_t* pid, const char* path,
         dlvsym(RTLD_NEXT, "posix_spawn", "GLIBC_2.15"));
     return next(pid, path, actions, attributes, argv, envp);
 }
+
+#endif // __UNIX__
 
 namespace
 {
@@ -181,6 +190,9 @@ TEST(GameCommandTest, OtherFamiliesGiveNoCommand)
     }
 }
 
+// The stand-in games here are shell scripts.
+#ifdef __UNIX__
+
 // The real button on a window with nothing selected yet, in a game directory
 // whose name a command line would split: the game gets argument 0 whole, the
 // options of the empty controls, and the launcher's working directory.
@@ -216,6 +228,8 @@ TEST_F(LauncherTest, StartGameStartsTheGameWithTheControlsChoices)
     EXPECT_EQ(ReadFile(gameDir + "/cwd.txt"), m_dir + "\n");
 }
 
+#endif // __UNIX__
+
 TEST(GameCommandTest, KernelNamesGiveTheirFamily)
 {
     const struct
@@ -243,6 +257,10 @@ TEST(GameCommandTest, KernelNamesGiveTheirFamily)
                   c.family != wxOS_UNKNOWN);
     }
 }
+
+// The game files and stand-ins below are made with Linux calls and shell
+// scripts; the Windows build has its own case of finding the game.
+#ifdef __UNIX__
 
 TEST_F(LauncherTest, TheGameFileIsCheckedAsTheSystemWouldRunIt)
 {
@@ -402,3 +420,27 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
         unlink(game.c_str());
     }
 }
+
+#endif // __UNIX__
+
+#ifdef __WINDOWS__
+
+// Windows starts a program named without a folder from beside the program
+// that starts it, the working directory, the system's folders or PATH; the
+// check finds it the same way.
+TEST_F(LauncherTest, TheGameIsLookedForWhereWindowsLooks)
+{
+    const auto problem = [](const char* game) {
+        return WhyGameCannotStart(wxOS_WINDOWS_NT, game).utf8_string();
+    };
+    EXPECT_EQ(problem("Galvorance.exe"), "was not found");
+    WriteFile(WorkPath("Galvorance.exe"), "");
+    EXPECT_EQ(problem("Galvorance.exe"), "");
+    ASSERT_EQ(std::remove(WorkPath("Galvorance.exe").c_str()), 0);
+    ASSERT_TRUE(wxMkdir(WorkPath("Galvorance.exe")));
+    EXPECT_EQ(problem("Galvorance.exe"), "is not a file");
+    // Not in the working directory, but in the system's folders.
+    EXPECT_EQ(problem("notepad.exe"), "");
+}
+
+#endif // __WINDOWS__

@@ -1,11 +1,19 @@
 #include "support.h"
 
+#ifdef __WXMSW__
+#include <string>
+
+#include <wx/msw/wrapwin.h>
+#endif
+
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/statbmp.h>
 
 #include "MainFrame.h"
+#include "NativeLook.h"
 
 #include "resources/icon.xpm"
 
@@ -29,7 +37,7 @@ int TransparentPixels(const wxImage& image)
 
 wxStaticBitmap* Banner(wxWindow* frame)
 {
-    for ( wxWindow* child : frame->GetChildren() )
+    for ( wxWindow* child : ControlsParent(frame)->GetChildren() )
     {
         if ( auto* banner = dynamic_cast<wxStaticBitmap*>(child) )
             return banner;
@@ -70,6 +78,58 @@ TEST_F(LauncherTest, WithoutAPngHandlerTheWindowIsBuiltWithoutTheBanner)
     EXPECT_TRUE(Banner(NewFrame())->GetBitmap().IsOk());
 }
 
+#ifdef __WXMSW__
+
+// The window takes its icons from the program's resources, which hold one
+// for each size Windows asks for.
+TEST(Icon, TheProgramCarriesAnOpaqueOneForEachSizeWindowsAsksFor)
+{
+    const wxIconBundle icons = StartDecodingIcon(icon_xpm)();
+    for ( int size : {16, 20, 24, 32, 40, 48, 64, 256} )
+    {
+        SCOPED_TRACE(size);
+        const wxIcon icon = icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE);
+        ASSERT_TRUE(icon.IsOk());
+        EXPECT_EQ(TransparentPixels(wxBitmap(icon).ConvertToImage()), 0);
+    }
+}
+
+// What Explorer shows of the program, and how Windows scales its window.
+TEST(ProgramResources, TellItsVersionAndMakeItAwareOfEachMonitorsDpi)
+{
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, info.data()));
+    const auto text = [&info](const std::wstring& name) {
+        const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+        void* value = nullptr;
+        UINT length = 0;
+        return VerQueryValueW(info.data(), key.c_str(), &value, &length)
+                   ? wxString(static_cast<const wchar_t*>(value)).utf8_string()
+                   : std::string();
+    };
+    EXPECT_EQ(text(L"FileDescription"), "Galvorance Game Launcher");
+    EXPECT_EQ(text(L"ProductVersion"), "1.0.1");
+    EXPECT_EQ(text(L"LegalCopyright"), "Copyright (c) 2026 Galvorance developers");
+
+    // Asked of the system by name: the headers declare these only for newer
+    // versions of Windows than the toolkit's build aims at.
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    const auto context = reinterpret_cast<HANDLE(WINAPI*)()>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<int(WINAPI*)(HANDLE)>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+    ASSERT_TRUE(context && awareness);
+    const int perMonitor = 2; // DPI_AWARENESS_PER_MONITOR_AWARE
+    EXPECT_EQ(awareness(context()), perMonitor);
+}
+
+#else
+
 TEST(Icon, DecodesToAnOpaqueSquareOf256Pixels)
 {
     const wxIcon icon(icon_xpm);
@@ -78,3 +138,5 @@ TEST(Icon, DecodesToAnOpaqueSquareOf256Pixels)
     EXPECT_EQ(image.GetSize(), wxSize(256, 256));
     EXPECT_EQ(TransparentPixels(image), 0);
 }
+
+#endif // __WXMSW__

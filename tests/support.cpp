@@ -1,10 +1,14 @@
 #include "support.h"
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __UNIX__
+#include <sched.h>
+#include <sys/mount.h>
+#else
+#include <filesystem>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -41,17 +46,28 @@ std::string Getenv(const char* name)
 
 void LauncherTest::SetUp()
 {
+#ifdef __UNIX__
     char pattern[] = "/tmp/galvorance-test.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dir = pattern;
     ASSERT_EQ(mkdir((m_dir + "/home").c_str(), 0700), 0);
+#else
+    // A directory of this process's own in the system's temporary one. HOME
+    // means nothing to wxMSW, which keeps the per-user file in %APPDATA%.
+    static int count = 0;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("galvorance-test." + std::to_string(wxGetProcessId()) + "." +
+                      std::to_string(++count));
+    ASSERT_TRUE(std::filesystem::create_directories(dir / "home")) << dir;
+    m_dir = dir.generic_string();
+#endif
 
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     m_oldCwd = cwd;
     m_oldHome = Getenv("HOME");
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    setenv("HOME", (m_dir + "/home").c_str(), 1);
+    wxSetEnv("HOME", wxString::FromUTF8(m_dir + "/home"));
 
     g_log.str("");
     auto* target = new wxLogStream(&g_log);
@@ -74,16 +90,24 @@ void LauncherTest::TearDown()
     {
         EXPECT_EQ(chdir(m_oldCwd.c_str()), 0);
     }
+#ifdef __UNIX__
     for ( auto mount = m_mounts.rbegin(); mount != m_mounts.rend(); ++mount )
     {
         EXPECT_EQ(umount2(mount->c_str(), MNT_DETACH), 0)
             << *mount << ": " << std::strerror(errno);
     }
     m_mounts.clear();
-    setenv("HOME", m_oldHome.c_str(), 1);
+#endif
+    wxSetEnv("HOME", wxString::FromUTF8(m_oldHome));
     if ( !m_dir.empty() && !HasFailure() )
     {
+#ifdef __UNIX__
         EXPECT_EQ(std::system(("rm -rf '" + m_dir + "'").c_str()), 0);
+#else
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+        EXPECT_FALSE(error) << m_dir << ": " << error.message();
+#endif
     }
 }
 
@@ -126,6 +150,9 @@ MainFrame* LauncherTest::NewFrame(const wxString& gameDir)
     frame->Initialize();
     return frame;
 }
+
+// Mounts need Linux: the tests that use them are built there only.
+#ifdef __UNIX__
 
 namespace
 {
@@ -186,6 +213,8 @@ void LauncherTest::FillDisk(const std::string& dir)
     ASSERT_EQ(full, ENOSPC) << filler << ": " << std::strerror(full);
 }
 
+#endif // __UNIX__
+
 std::vector<std::string> LauncherTest::LogLines() const
 {
     wxLog::FlushActive();
@@ -207,11 +236,12 @@ void LauncherTest::ClearLog()
 }
 
 FrameControls::FrameControls(wxWindow* frame)
+    : parent(ControlsParent(frame))
 {
     std::vector<wxChoice*> choices;
     // dynamic_cast rather than wxDynamicCast: that one casts down before it
     // checks the class, which the undefined-behaviour sanitizer rejects.
-    for ( wxWindow* child : frame->GetChildren() )
+    for ( wxWindow* child : parent->GetChildren() )
     {
         if ( auto* choice = dynamic_cast<wxChoice*>(child) )
             choices.push_back(choice);
@@ -241,6 +271,18 @@ FrameControls::FrameControls(wxWindow* frame)
         resolution = choices[1];
         quality = choices[2];
     }
+}
+
+wxWindow* ControlsParent(wxWindow* frame)
+{
+#ifdef __WXMSW__
+    for ( wxWindow* child : frame->GetChildren() )
+    {
+        if ( auto* panel = dynamic_cast<wxPanel*>(child) )
+            return panel;
+    }
+#endif
+    return frame;
 }
 
 std::vector<std::string> FrameControls::Items(wxChoice* choice) const

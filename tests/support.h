@@ -88,10 +88,16 @@ class TwoMonitorTest : public LauncherTest
 {
 };
 
+// The window the frame's controls are children of: the frame itself, or on
+// wxMSW the panel that fills it.
+wxWindow* ControlsParent(wxWindow* frame);
+
 // The window's controls, found the way a player sees them.
 struct FrameControls
 {
     explicit FrameControls(wxWindow* frame);
+
+    wxWindow* parent = nullptr; // ControlsParent(frame)
 
     wxChoice* device = nullptr;
     wxChoice* resolution = nullptr;

@@ -39,6 +39,8 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef __WXGTK__
+    // Under Wine the display is the one Wine was started on (e2e/wine.py).
     for ( int i = 1; i < argc; ++i )
     {
         const char* prefix = "--display=";
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
         }
     }
     setenv("NO_AT_BRIDGE", "1", 1);
+#endif
 
     wxSetAssertHandler(FailOnAssert);
     int toolkitArgc = 1;

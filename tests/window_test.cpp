@@ -67,7 +67,7 @@ TEST_F(LauncherTest, GamepadHintOnlyInsideASnap)
         // explanation, both across the column.
         frame->Layout();
         int linksBottom = 0;
-        for ( wxWindow* child : frame->GetChildren() )
+        for ( wxWindow* child : controls.parent->GetChildren() )
         {
             if ( dynamic_cast<wxHyperlinkCtrl*>(child) )
                 linksBottom = std::max(linksBottom, child->GetRect().GetBottom());
@@ -78,7 +78,7 @@ TEST_F(LauncherTest, GamepadHintOnlyInsideASnap)
         EXPECT_LT(hint.GetBottom(), command.GetTop());
         EXPECT_LT(command.GetBottom(), controls.play->GetRect().GetTop());
         const int width =
-            frame->GetSizer()->GetItem(size_t(1))->GetSizer()->GetSize().x;
+            controls.parent->GetSizer()->GetItem(size_t(1))->GetSizer()->GetSize().x;
         EXPECT_EQ(command.width, width);
         EXPECT_EQ(hint.width, width);
     }

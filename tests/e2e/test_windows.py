@@ -1,0 +1,226 @@
+"""The Windows build under Wine, driven as a player would: the first start,
+the game's start by keyboard, a game that cannot start, the per-user file.
+
+LAUNCHER names galvorance-launcher.exe, STAND_IN the stand-in game built
+with it (tests/windows/stand_in_game.cpp), which a test copies into the
+launcher's working directory as Galvorance.exe."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+from launcher import LauncherRun, command_line, game_options, preferences_file, value_lines
+from wine import WINE, WineSession, windows_path
+
+STAND_IN = os.environ.get("STAND_IN", "")
+GAME = "Galvorance.exe"
+OPTIONS = game_options()
+
+SESSION = None
+
+
+def setUpModule():
+    global SESSION
+    if not STAND_IN:
+        raise unittest.SkipTest("STAND_IN is not set: run the suite through scripts/test")
+    SESSION = WineSession().start()
+
+
+def tearDownModule():
+    if SESSION is not None:
+        SESSION.stop()
+
+
+def windows_lines(text):
+    """A text file as Windows programs write it: each line ends in CR LF."""
+    return text.replace(b"\n", b"\r\n")
+
+
+# The four lines of a first start, as the toolkit writes them on Windows.
+DEFAULTS = windows_lines(preferences_file())
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+class WindowsRun(LauncherRun):
+    """The launcher under the session's Wine, on its display."""
+
+    def __init__(self, test, **kwargs):
+        kwargs.setdefault("wrapper", [WINE])
+        super().__init__(test, display=SESSION.display, **kwargs)
+        self.env.update(SESSION.env)
+        # The games a test starts end soon on their own; Wine puts them in
+        # sessions of their own, and the session's end stops what is left.
+        self.env["STAND_IN_SECONDS"] = "5"
+
+    def put_game(self):
+        shutil.copy(STAND_IN, self.path(GAME))
+
+    def focus(self):
+        # Under openbox Wine's window is active once mapped; the toolkit then
+        # puts the focus on the monitor list.
+        self.wait_for(lambda: self.active_window() == self.window, "the window becoming active")
+        self.sync()
+        self.focused = "Monitor"
+
+    def active_window(self):
+        d = self.x()
+        value = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"), 0)
+        return value.value[0] if value and len(value.value) else None
+
+
+class FirstStart(unittest.TestCase):
+    def test_a_first_start_writes_the_four_lines(self):
+        run = WindowsRun(self).start()
+        run.wait_window()
+        # Loaded before the window is shown; the close box stores nothing.
+        self.assertEqual(run.read("preferences.ini"), DEFAULTS)
+        run.close_box()
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(run.read("preferences.ini"), DEFAULTS)
+        self.assertEqual(run.log_texts(),
+                         ["Preferences file not found, creating a new one."] + value_lines())
+        self.assertFalse(os.path.exists(os.path.join(SESSION.user_config_dir(),
+                                                     "galvorance_launcher.ini")))
+
+
+class StartGame(unittest.TestCase):
+    def test_tab_then_space_or_return_starts_the_game_with_its_five_options(self):
+        for key in ["space", "Return"]:
+            with self.subTest(key=key):
+                run = WindowsRun(self)
+                run.put_game()
+                run.start().wait_window()
+                run.goto("Start Game")
+                run.key(key)
+                self.assertEqual(run.wait_exit(), 0)
+
+                run.wait_for_file(run.path("game-args.txt"), "the game's start")
+                self.assertEqual(read_lines(run.path("game-args.txt")), [GAME] + OPTIONS)
+                self.assertEqual(read_lines(run.path("game-cwd.txt")), [windows_path(run.cwd)])
+                self.assertEqual(run.read("preferences.ini"), DEFAULTS)
+                self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")],
+                                 [command_line(GAME)])
+
+    def test_the_keyboard_reaches_the_lists_and_the_check_box(self):
+        run = WindowsRun(self, preferences=DEFAULTS)
+        run.put_game()
+        run.start().wait_window()
+        run.choose("Quality", 1)
+        run.press("Fullscreen")
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
+        options = game_options(fullscreen=0, quality="High")
+        self.assertEqual(read_lines(run.path("game-args.txt")), [GAME] + options)
+        self.assertEqual(run.read("preferences.ini"),
+                         windows_lines(preferences_file(fullscreen=0, quality=2)))
+
+    def test_a_game_that_cannot_start_is_reported_and_the_launcher_stays(self):
+        cases = [("missing", lambda path: None, "Galvorance.exe was not found"),
+                 ("a folder", os.mkdir, "Galvorance.exe is not a file"),
+                 ("no program", lambda path: open(path, "w").close(),
+                  "Galvorance.exe could not be run")]
+        for name, prepare, reason in cases:
+            with self.subTest(game=name):
+                run = WindowsRun(self, preferences=DEFAULTS)
+                prepare(run.path(GAME))
+                launcher = run.start().wait_window()
+                run.press("Start Game")
+                message = run.wait_window(title="Start Game")
+                run.window = launcher
+                self.assertEqual(run.x().create_resource_object("window", message)
+                                 .get_wm_transient_for().id, launcher)
+                # The message's OK button has the focus.
+                run.window = message
+                run.key("Return")
+                run.window = launcher
+                run.wait_for(lambda: "Start Game" not in run.visible_windows(),
+                             "the message going away")
+                self.assertIsNone(run.proc.poll(), "the launcher ended")
+                self.assertIn(launcher, [w for w, _ in run.shown_windows()])
+                self.assertFalse(os.path.exists(run.path("game-args.txt")), "a game was started")
+
+                # Put in place, the game starts from the same launcher: the
+                # button has the keyboard focus back.
+                if os.path.isdir(run.path(GAME)):
+                    os.rmdir(run.path(GAME))
+                run.put_game()
+                run.wait_for(lambda: run.active_window() == launcher, "the window active again")
+                run.key("space")
+                self.assertEqual(run.wait_exit(), 0)
+                run.wait_for_file(run.path("game-args.txt"), "the game's start")
+                self.assertEqual(read_lines(run.path("game-args.txt")), [GAME] + OPTIONS)
+                texts = run.log_texts()
+                self.assertIn("Error: The game cannot be started: " + reason + ".", texts)
+                self.assertEqual([t for t in texts if t.startswith("CMD: ")],
+                                 [command_line(GAME)] * (2 if "run" in reason else 1))
+
+
+    def test_the_game_beside_the_launcher_is_found_as_windows_finds_it(self):
+        # Windows looks beside the program that starts another before it
+        # looks in the working directory.
+        run = WindowsRun(self)
+        folder = os.path.join(run.root, "game")
+        os.makedirs(folder)
+        run.program = shutil.copy(run.program, folder)
+        shutil.copy(STAND_IN, os.path.join(folder, GAME))
+        run.start().wait_window()
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+        args = os.path.join(folder, "game-args.txt")
+        run.wait_for_file(args, "the game's start")
+        self.assertEqual(read_lines(args), [GAME] + OPTIONS)
+        self.assertEqual(read_lines(os.path.join(folder, "game-cwd.txt")),
+                         [windows_path(run.cwd)])
+
+
+class Scale(unittest.TestCase):
+    def test_at_150_percent_the_window_is_laid_out_half_as_large_again(self):
+        # Declared aware of each monitor's DPI, the program lays itself out:
+        # every size and space grows with the fonts and the banner.
+        self.addCleanup(SESSION.set_dpi, 96)
+        sizes = {}
+        for dpi in (96, 144):
+            SESSION.set_dpi(dpi)
+            run = WindowsRun(self, preferences=DEFAULTS).start()
+            window = run.wait_window()
+            geometry = run.x().create_resource_object("window", window).get_geometry()
+            sizes[dpi] = (geometry.width, geometry.height)
+            run.close_box()
+            self.assertEqual(run.wait_exit(), 0)
+        for normal, scaled in zip(sizes[96], sizes[144]):
+            self.assertAlmostEqual(scaled, 1.5 * normal, delta=3, msg=sizes)
+
+
+class PerUserFile(unittest.TestCase):
+    def test_choices_the_working_directory_cannot_take_go_to_the_per_user_file(self):
+        user_file = os.path.join(SESSION.user_config_dir(), "galvorance_launcher.ini")
+        self.addCleanup(lambda: os.path.exists(user_file) and os.remove(user_file))
+        stored = windows_lines(preferences_file(quality=0))
+        run = WindowsRun(self, preferences=stored)
+        # Root ignores file modes, and Wine's server, not the launcher's
+        # process, opens the files, so a mount namespace of the launcher's own
+        # would not do either; an immutable file stops root too.
+        immutable = run.path("preferences.ini")
+        subprocess.run(["chattr", "+i", immutable], check=True)
+        self.addCleanup(subprocess.run, ["chattr", "-i", immutable], check=True)
+        run.start().wait_window()
+        run.choose("Quality", 2)
+        run.press("Exit")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(run.read("preferences.ini"), stored)
+        with open(user_file, "rb") as f:
+            self.assertEqual(f.read(), windows_lines(preferences_file(quality=2)))
+        self.assertEqual(run.log_texts(), value_lines(quality=0) + [
+            "Error: can't open file 'preferences.ini' (error 5: Access denied.)",
+            "Error: Error saving user configuration data."])
+
+
+if __name__ == "__main__":
+    unittest.main()

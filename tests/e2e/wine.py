@@ -1,0 +1,117 @@
+"""Windows programs under Wine, for the tests of the Windows build.
+
+A WineSession belongs to one test run: an Xvfb of its own, openbox managing
+it (without a window manager, key presses sent to Wine's windows are often
+lost) and a Wine prefix in a temporary directory, never the real home's. The
+launcher runs through LauncherRun with Wine as its wrapper: Wine's loader
+becomes the program, so the process id LauncherRun knows is the one Wine puts
+in the window's _NET_WM_PID.
+
+Run as a script, it runs one program in a session of its own and returns its
+exit status; ctest uses it so for the in-process tests:
+    wine.py PROGRAM [ARGUMENT...]
+"""
+
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from Xlib import X, display as xdisplay
+
+from launcher import Xvfb, wait_until
+
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
+
+
+class WineSession:
+    def __init__(self, size="1920x1080"):
+        self.size = size
+        self.root = None
+        self.server = None
+        self.wm = None
+
+    def start(self, timeout=120):
+        self.root = tempfile.mkdtemp(prefix="galvorance-wine.")
+        self.prefix = os.path.join(self.root, "prefix")
+        home = os.path.join(self.root, "home")
+        os.makedirs(home)
+        self.server = Xvfb(size=self.size).start()
+        self.display = self.server.display
+        self.env = {"WINEPREFIX": self.prefix, "WINEARCH": "win64", "WINEDEBUG": "-all",
+                    # No .NET or browser engine: the launcher needs neither, and
+                    # Wine would offer to download them.
+                    "WINEDLLOVERRIDES": "mscoree,mshtml="}
+        base = dict(os.environ, DISPLAY=self.display, HOME=home, **self.env)
+        self.wm = subprocess.Popen(["openbox"], env=base, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        if not wait_until(lambda: self.wm.poll() is not None or self._wm_ready(), timeout=20) \
+                or self.wm.poll() is not None:
+            self.stop()
+            raise RuntimeError("openbox did not start")
+        boot = subprocess.run([WINE, "wineboot", "--init"], env=base, capture_output=True,
+                              timeout=timeout)
+        if boot.returncode != 0:
+            self.stop()
+            raise RuntimeError(f"wineboot failed: {boot.stderr.decode(errors='replace')[-2000:]}")
+        return self
+
+    def _wm_ready(self):
+        d = xdisplay.Display(self.display)
+        try:
+            root = d.screen().root
+            return root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                          X.AnyPropertyType) is not None
+        finally:
+            d.close()
+
+    def stop(self):
+        if self.root is None:
+            return
+        if os.path.isdir(self.prefix):
+            # Ends every process of this prefix (the games the tests started
+            # among them) and its server.
+            env = dict(os.environ, **self.env)
+            subprocess.run([WINESERVER, "--kill"], env=env, capture_output=True, timeout=60)
+            subprocess.run([WINESERVER, "--wait"], env=env, capture_output=True, timeout=60)
+        if self.wm is not None:
+            self.wm.kill()
+            self.wm.wait()
+        if self.server is not None:
+            self.server.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root = None
+
+    def set_dpi(self, dpi):
+        """The resolution Windows gives the screen, for programs started after this
+        (96 is 100 %)."""
+        env = dict(os.environ, DISPLAY=self.display, **self.env)
+        subprocess.run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                       env=env, check=True, capture_output=True, timeout=60)
+
+    def user_config_dir(self):
+        """Where Windows keeps the user's roaming application data (%APPDATA%)."""
+        user = pwd.getpwuid(os.getuid()).pw_name
+        return os.path.join(self.prefix, "drive_c", "users", user, "AppData", "Roaming")
+
+
+def windows_path(path):
+    """A Linux path as Wine's programs see it: drive Z: is the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def main(argv):
+    session = WineSession().start()
+    try:
+        env = dict(os.environ, DISPLAY=session.display, **session.env)
+        return subprocess.run([WINE, *argv], env=env).returncode
+    finally:
+        session.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
