@@ -115,7 +115,7 @@ public:
                                   wxDefaultPosition, wxSize(520, 520),
                                   wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP |
                                       wxCLOSE_BOX | wxSYSTEM_MENU);
-        frame->SetIcon(icon());
+        frame->SetIcons(icon());
         BuildWindow(frame);
         frame->Show(true);
         return true;
