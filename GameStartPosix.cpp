@@ -63,11 +63,19 @@ wxString StartGame(const wxArrayString& arguments)
     // The game gets the launcher's standard input, output and error and none
     // of its other descriptors.
     posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
-    // A signal blocked on this thread would stay blocked in the game.
+    // The game starts with no signal blocked and every one at its default:
+    // GTK ignores SIGPIPE, and an ignored signal would stay ignored in the
+    // game. (glibc's posix_spawn keeps its own internal signals ignored.)
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&settings.attributes, &none);
-    posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSIGMASK);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigdefault(&settings.attributes, &all);
+    posix_spawnattr_setflags(&settings.attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     // Argument 0 is a path, so no PATH lookup; and unlike posix_spawnp, this
     // never hands a file the kernel refuses to a shell.
