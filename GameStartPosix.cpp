@@ -157,8 +157,9 @@ wxString StartGame(const wxArrayString& arguments)
     posix_spawnattr_setflags(&settings.attributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    // Argument 0 is a path, so no PATH lookup; and unlike posix_spawnp, this
-    // never hands a file the kernel refuses to a shell.
+    // Argument 0 is the path of the file WhyGameCannotStart checked, and
+    // posix_spawn starts exactly that file; posix_spawnp would look along
+    // PATH for a name without a slash.
     pid_t game = 0;
     const int error = posix_spawn(&game, argv[0], &settings.actions,
                                   &settings.attributes, argv.data(), environ);
