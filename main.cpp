@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 
 #include "MainFrame.h"
 #include "NativeLook.h"
@@ -43,15 +44,24 @@ protected:
     }
 };
 
-// What another launcher in this folder asks for: the windows shown, in front,
-// the frame first so that a message over it stays above it.
-void BringWindowsForward()
+// What another launcher in this folder asks for: the windows shown, back from
+// the taskbar and in front, the frame first so that a message over it stays
+// above it. False when none is left, as while the launcher ends.
+bool BringWindowsForward()
 {
+    bool any = false;
     for ( wxWindow* window : wxTopLevelWindows )
     {
-        if ( window->IsShown() && !wxTheApp->IsScheduledForDestruction(window) )
-            window->Raise();
+        if ( !window->IsShown() || wxTheApp->IsScheduledForDestruction(window) )
+            continue;
+        // Windows only raises a minimised window's taskbar button.
+        auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
+        if ( topLevel && topLevel->IsIconized() )
+            topLevel->Restore();
+        window->Raise();
+        any = true;
     }
+    return any;
 }
 
 } // anonymous namespace
