@@ -223,6 +223,17 @@ class PerUserFile(unittest.TestCase):
             "Error: Error saving user configuration data."])
 
 
+def short_name(run, folder, name):
+    """The 8.3 name that Windows gives a file in a folder, as cmd's dir /x lists it."""
+    listing = subprocess.run([WINE, "cmd", "/c", "dir", "/x", folder], env=run.env,
+                             capture_output=True, text=True, errors="replace", timeout=60).stdout
+    for line in listing.splitlines():
+        fields = line.split()
+        if fields[-1:] == [name] and len(fields) >= 2 and fields[-2] != "<DIR>":
+            return fields[-2]
+    raise AssertionError(f"no short name for {name} in:\n{listing}")
+
+
 class OnePerFolder(unittest.TestCase):
     def first_launcher(self):
         """A launcher in C:\\Games\\Galvorance, as Windows names the folder."""
@@ -237,9 +248,11 @@ class OnePerFolder(unittest.TestCase):
 
     def test_the_folder_is_one_however_it_is_spelt(self):
         # Windows' start sets the working directory as it is written.
-        for spelling in ["c:\\GAMES\\galvorance\\", "C:/Games/Galvorance"]:
+        for spelling in ["c:\\GAMES\\galvorance\\", "C:/Games/Galvorance", "short"]:
             with self.subTest(folder=spelling):
                 first = self.first_launcher()
+                if spelling == "short":
+                    spelling = "C:\\Games\\" + short_name(first, "C:\\Games", "Galvorance")
                 second = WindowsRun(self, wrapper=[WINE, "start", "/wait", "/d", spelling, "/unix"])
                 second.start()
                 self.assertEqual(second.wait_exit(), 0)
