@@ -112,6 +112,9 @@ private:
 // False when nobody serves the name yet, or the holder had no window left.
 bool AskToComeForward(const wxString& name)
 {
+    // The toolkit logs an error for each failed conversation, and a holder
+    // that is just starting serves nothing yet.
+    const wxLogNull quiet;
     wxClient client;
     std::unique_ptr<wxConnectionBase> connection(
         client.MakeConnection("localhost", name, ComeForwardTopic));

@@ -97,6 +97,11 @@ bool LockFolder(std::string& folder, wxString& why)
     // nobody else can swap it afterwards.
     if ( mkdir(folder.c_str(), S_IRWXU) == 0 )
         chmod(folder.c_str(), S_IRWXU);
+    else if ( errno != EEXIST )
+    {
+        why = wxSysErrorMsgStr(errno);
+        return false;
+    }
     if ( lstat(folder.c_str(), &st) != 0 )
     {
         why = wxSysErrorMsgStr(errno);

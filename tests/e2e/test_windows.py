@@ -267,7 +267,8 @@ class OnePerFolder(unittest.TestCase):
         second.start()
         self.assertEqual(second.wait_exit(), 0)
         first.wait_for(lambda: first.shown_windows(), "the window back")
-        self.assertIn("it has been brought to the front", " ".join(second.log_texts()))
+        self.assertEqual(second.log_texts(), ["The launcher already runs in C:\\Games\\Galvorance; "
+                                              "it has been brought to the front."])
 
 
 if __name__ == "__main__":
