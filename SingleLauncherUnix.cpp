@@ -200,8 +200,8 @@ public:
     ~Hold() override
     {
         delete m_source;
-        // Gone before the lock is let go, so that the next holder never
-        // finds a socket it did not make.
+        // Removed while the lock is still this launcher's: once it is let
+        // go, the path may name the next holder's socket.
         if ( m_bound )
             unlink(m_address.sun_path);
     }
