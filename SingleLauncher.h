@@ -6,36 +6,43 @@
 
 #include <wx/string.h>
 
-class ComeForwardListener;
-class wxSingleInstanceChecker;
-
-// One launcher per game folder. The first launcher started in a working
-// directory holds it until it ends and, when another is started there,
-// comes to the front; the other then has nothing to show.
+// One launcher per game folder, per user and machine. The first launcher
+// started in a folder holds it until it ends and, when another is started
+// there, comes to the front; the other then has nothing to show. The lock is
+// the system's own (a file lock on Unix, a named mutex on Windows), so it
+// goes with its holder however that ends.
+//
+// SingleLauncherUnix.cpp and SingleLauncherMsw.cpp hold the two ways;
+// SingleLauncher.cpp makes the short name that both give the lock.
 class SingleLauncher
 {
 public:
-    // directory: the absolute working directory. comeForward runs in this
-    // launcher's event loop each time a later one asks for it.
-    SingleLauncher(const wxString& directory, std::function<void()> comeForward);
+    // directory: the working directory. comeForward runs in this launcher's
+    // event loop each time a later one asks for it, and tells whether it had
+    // a window to bring forward: one that is ending has none, and the later
+    // one then waits for it to let go.
+    SingleLauncher(const wxString& directory, std::function<bool()> comeForward);
     ~SingleLauncher();
 
     SingleLauncher(const SingleLauncher&) = delete;
     SingleLauncher& operator=(const SingleLauncher&) = delete;
 
-    // True when another launcher holds the directory and has been asked to
-    // come to the front. A holder that cannot be reached (one that is just
-    // ending, or a lock whose process id now names some other program)
-    // does not count: this launcher then starts as usual.
+    // True when another launcher holds the folder and has come to the front.
+    // When the lock cannot be had for another reason, or its holder does not
+    // answer in time, a line says so and this launcher runs on its own.
     bool BroughtOtherForward() const { return m_broughtOtherForward; }
 
 private:
-    bool Claim();
+    // How long a later launcher waits for the holder to answer: about the
+    // time a launcher takes to show its window on a busy machine.
+    static constexpr int AnswerWaitMilliseconds = 2000;
 
-    const wxString m_name;
-    const std::function<void()> m_comeForward;
-    std::unique_ptr<wxSingleInstanceChecker> m_lock;
-    std::unique_ptr<ComeForwardListener> m_listener;
+    // A short name, the same for every launcher, from what tells the folder
+    // apart on this system.
+    static wxString Key(const wxString& identity);
+
+    class Hold; // the lock and the channel, as the platform has them
+    std::unique_ptr<Hold> m_hold;
     bool m_broughtOtherForward = false;
 };
 

@@ -6,12 +6,17 @@
 #include <wx/filefn.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 
 #include "MainFrame.h"
 #include "NativeLook.h"
 #include "SingleLauncher.h"
 
 #include "resources/icon.xpm"
+
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 namespace
 {
@@ -43,15 +48,43 @@ protected:
     }
 };
 
-// What another launcher in this folder asks for: the windows shown, in front,
-// the frame first so that a message over it stays above it.
-void BringWindowsForward()
+#ifdef __WXMSW__
+// Wine lets the window manager iconify a window that has no minimise box
+// without telling the window, so Windows' own state says it is shown and a
+// restore does nothing: there only showing the window anew brings it back.
+bool UnderWine()
 {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+#endif
+
+// What another launcher in this folder asks for: the windows shown, back from
+// the taskbar and in front, the frame first so that a message over it stays
+// above it. False when none is left, as while the launcher ends.
+bool BringWindowsForward()
+{
+    bool any = false;
     for ( wxWindow* window : wxTopLevelWindows )
     {
-        if ( window->IsShown() && !wxTheApp->IsScheduledForDestruction(window) )
-            window->Raise();
+        if ( !window->IsShown() || wxTheApp->IsScheduledForDestruction(window) )
+            continue;
+        // A raise alone leaves a minimised window on the taskbar.
+        auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
+        if ( topLevel && topLevel->IsIconized() )
+            topLevel->Restore();
+#ifdef __WXMSW__
+        else if ( topLevel && UnderWine() )
+        {
+            topLevel->Hide();
+            topLevel->Show();
+        }
+#endif
+        window->Raise();
+        any = true;
     }
+    return any;
 }
 
 } // anonymous namespace

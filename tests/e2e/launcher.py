@@ -1,9 +1,9 @@
 """Runs the built launcher as a player would, on the test run's X server.
 
-Each LauncherRun has a temporary working directory and HOME of its own. The
-launcher's standard output and error go to files there; every wait goes through
-wait_until and has a time limit after which the test fails with a screenshot
-of the display, named after the failing case.
+Each LauncherRun has a temporary working directory, HOME and XDG_RUNTIME_DIR
+of its own. The launcher's standard output and error go to files there; every
+wait goes through wait_until and has a time limit after which the test fails
+with a screenshot of the display, named after the failing case.
 
 The expected files, options and log lines for the defaults live here too, so
 that every test module states them the same way.
@@ -303,12 +303,17 @@ class LauncherRun:
         self.root = tempfile.mkdtemp(prefix="galvorance-e2e.")
         self.cwd = cwd or os.path.join(self.root, "work")
         self.home = os.path.join(self.root, "home")
+        # The session's runtime folder, where the launcher keeps its lock: per user, mode 0700.
+        self.runtime = os.path.join(self.root, "run")
         os.makedirs(self.cwd, exist_ok=True)
         os.makedirs(self.home, exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
         if preferences is not None:
             self.write("preferences.ini", preferences)
         self.env = {k: v for k, v in os.environ.items() if "SNAP" not in k}
-        self.env.update({"DISPLAY": self.display, "HOME": self.home, "NO_AT_BRIDGE": "1"})
+        self.env.update({"DISPLAY": self.display, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
+                         "NO_AT_BRIDGE": "1"})
         self.env.update(env or {})
         self.args = list(args)
         # A command that runs the launcher in its place, e.g. in a private mount namespace;

@@ -4,7 +4,7 @@ import unittest
 
 from Xlib import X, Xatom, display as xdisplay
 
-from launcher import (GAME, LauncherRun, WindowManager, game_options, shown_windows,
+from launcher import (GAME, LauncherRun, WindowManager, game_options, value_lines,
                       write_stand_in_game)
 
 
@@ -63,9 +63,84 @@ class MapWatch:
         return windows
 
 
-def started_in(test, run):
-    """A launcher in the folder of run, as the same user (the same HOME)."""
-    return LauncherRun(test, cwd=run.cwd, env={"HOME": run.home}, display=run.display)
+def started_in(test, run, **kwargs):
+    """A launcher in the folder of run, as the same user in the same session."""
+    other = LauncherRun(test, cwd=run.cwd, env=same_user(run), display=run.display, **kwargs)
+    other.home, other.runtime = run.home, run.runtime
+    return other
+
+
+def same_user(run):
+    return {"HOME": run.home, "XDG_RUNTIME_DIR": run.runtime}
+
+
+def landed_lock_name(directory):
+    """The name under HOME of the lock file that an earlier build kept: FNV-1a of the
+    folder's path."""
+    value = 14695981039346656037
+    for byte in directory.encode():
+        value = ((value ^ byte) * 1099511628211) % 2**64
+    return f".galvorance-launcher-{value:016x}"
+
+
+def runtime_files(run, suffix):
+    return [os.path.join(run.runtime, n) for n in os.listdir(run.runtime) if n.endswith(suffix)]
+
+
+class Gate:
+    """Holds launchers back until all of them are about to start, then lets them go
+    at the same instant: each is a shell that reports in, waits for the gate's pipe
+    to close, then becomes the launcher."""
+
+    def __init__(self, test):
+        self.ready_read, self.ready_write = os.pipe()
+        self.gate_read, self.gate_write = os.pipe()
+        test.addCleanup(self.close)
+
+    def runs(self, test, first, count):
+        """count launchers in the folder of first (a LauncherRun not yet started), it among them."""
+        ready, gate = self.ready_write, self.gate_read
+        wrapper = ["/bin/bash", "-c", f'echo >&{ready}; exec {ready}>&-; read -r -u {gate} _; '
+                   f'exec {gate}<&-; exec "$0" "$@"']
+        first.wrapper, first.pass_fds = wrapper, (ready, gate)
+        return [first] + [started_in(test, first, wrapper=wrapper, pass_fds=(ready, gate))
+                          for _ in range(count - 1)]
+
+    def open(self, count):
+        self._close("ready_write")
+        for _ in range(count):
+            if not os.read(self.ready_read, 1):
+                raise AssertionError("a launcher's shell ended before the gate opened")
+        self._close("gate_write")
+
+    def _close(self, name):
+        fd = getattr(self, name)
+        if fd >= 0:
+            os.close(fd)
+            setattr(self, name, -1)
+
+    def close(self):
+        for name in ("ready_read", "ready_write", "gate_read", "gate_write"):
+            self._close(name)
+
+
+def start_together(test, first, count=2):
+    """Starts count launchers in the folder of first at the same instant; returns
+    them once each has either shown its window or ended, or two show one."""
+    gate = Gate(test)
+    runs = gate.runs(test, first, count)
+    for run in runs:
+        run.start()
+    gate.open(count)
+    gate.close()
+
+    def settled():
+        shown = [run for run in runs if run.proc.poll() is None and run.shown_windows()]
+        ended = [run for run in runs if run.proc.poll() is not None]
+        return len(shown) > 1 or len(shown) + len(ended) == count
+
+    first.wait_for(settled, "each launcher showing its window or ending")
+    return runs
 
 
 class OnePerFolder(unittest.TestCase):
@@ -76,6 +151,18 @@ class OnePerFolder(unittest.TestCase):
         run.wait_window()
         run.wait_for_file(run.path("preferences.ini"), "the first start's preferences.ini")
         return run
+
+    def assertOneWindow(self, runs):
+        """Exactly one of the launchers shows a window; each other one has ended with
+        status 0, saying that it brought that one forward. Returns the one."""
+        shown = [run for run in runs if run.proc.poll() is None]
+        self.assertEqual(len(shown), 1, [run.shown_windows() for run in shown])
+        self.assertEqual(len(shown[0].shown_windows()), 1)
+        for run in runs:
+            if run is not shown[0]:
+                self.assertEqual(run.wait_exit(), 0)
+                self.assertIn("it has been brought to the front", " ".join(run.log_texts()))
+        return shown[0]
 
     def test_a_second_start_in_the_folder_brings_the_first_forward(self):
         first = self.first_launcher()
@@ -95,11 +182,11 @@ class OnePerFolder(unittest.TestCase):
         after = os.stat(first.path("preferences.ini"))
         self.assertEqual((after.st_ino, after.st_mtime_ns, after.st_size),
                          (preferences.st_ino, preferences.st_mtime_ns, preferences.st_size))
-        # The lock lives with the user, not in the game folder, which may be read-only.
+        # The lock lives with the user's session, not in the game folder, which may be read-only.
         self.assertEqual(sorted(os.listdir(first.cwd)), ["Galvorance.x86_64", "preferences.ini"])
 
         # Another folder has a launcher of its own.
-        other = LauncherRun(self, env={"HOME": first.home})
+        other = LauncherRun(self, env=same_user(first))
         other.start()
         other.wait_window()
         self.assertEqual(len(first.shown_windows()), 1)
@@ -118,38 +205,81 @@ class OnePerFolder(unittest.TestCase):
         again.start()
         again.wait_window()
 
-    def test_a_launcher_that_crashed_does_not_block_the_next(self):
-        # Its lock is left behind, naming a process that is gone, or one whose
-        # id some other program has been given since.
-        for reused in (False, True):
-            with self.subTest(pid_reused=reused):
-                first = self.first_launcher()
-                os.killpg(first.proc.pid, signal.SIGKILL)
-                first.proc.wait()
-                left = [n for n in os.listdir(first.home) if n.startswith(".galvorance-launcher-")]
-                lock = [n for n in left if not n.endswith(".socket")]
-                self.assertEqual(len(lock), 1, left)
-                if reused:
-                    with open(os.path.join(first.home, lock[0]), "w") as f:
-                        f.write(f"{os.getpid()}\0")
+    def test_launchers_started_at_the_same_instant_show_one_window(self):
+        for n in range(20):
+            with self.subTest(round=n):
+                runs = start_together(self, LauncherRun(self))
+                self.assertOneWindow(runs).kill()
 
+    def test_a_launcher_killed_or_terminated_leaves_nothing_that_counts(self):
+        # Either way its lock goes with it and its socket stays behind; then two
+        # launchers start at the same instant.
+        for signal_number in (signal.SIGKILL, signal.SIGTERM):
+            with self.subTest(signal=signal_number.name):
+                first = self.first_launcher()
+                os.kill(first.proc.pid, signal_number)
+                first.proc.wait()
+
+                shown = self.assertOneWindow(start_together(self, started_in(self, first)))
+                # It holds the folder now.
+                third = started_in(self, first)
+                third.start()
+                self.assertEqual(third.wait_exit(), 0)
+                self.assertEqual(len(shown.shown_windows()), 1)
+                shown.kill()
+
+    def test_the_home_folder_has_no_say(self):
+        # A home path too long for a socket's address, and a lock file of an earlier
+        # build there that names a live process (this test's): the first launcher
+        # holds the folder all the same.
+        def long_home(run):
+            home = os.path.join(run.root, "h" * (99 - len(run.root)))
+            os.makedirs(home)
+            self.assertEqual(len(home.encode()), 100)
+            return home
+
+        def landed_lock(run):
+            lock = os.path.join(run.home, landed_lock_name(run.cwd))
+            with open(os.open(lock, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
+                f.write(f"{os.getpid()}\0")
+            return run.home
+
+        for name, prepare in [("a 100-byte home path", long_home),
+                              ("a lock naming a live process", landed_lock)]:
+            with self.subTest(home=name):
+                first = LauncherRun(self)
+                first.env["HOME"] = first.home = prepare(first)
+                first.start()
+                first.wait_window()
                 second = started_in(self, first)
                 second.start()
-                second.wait_window()
-                self.assertEqual(len(second.shown_windows()), 1)
-                if not reused:
-                    # It holds the folder now.
-                    third = started_in(self, first)
-                    third.start()
-                    self.assertEqual(third.wait_exit(), 0)
-                    self.assertEqual(len(second.shown_windows()), 1)
-                second.kill()
+                self.assertEqual(second.wait_exit(), 0)
+                self.assertOneWindow([first, second])
+
+    def test_a_lock_that_cannot_be_had_is_one_line_and_the_launcher_runs(self):
+        first = self.first_launcher()
+        locks, sockets = runtime_files(first, ".lock"), runtime_files(first, ".socket")
+        self.assertEqual((len(locks), len(sockets)), (1, 1), os.listdir(first.runtime))
+        os.remove(locks[0])
+        os.mkdir(locks[0])
+
+        second = started_in(self, first)
+        second.start()
+        second.wait_window()
+        self.assertEqual(len(first.shown_windows()), 1)
+        second.close_box()
+        self.assertEqual(second.wait_exit(), 0)
+        self.assertEqual(second.log_texts(),
+                         [f"The launcher cannot lock {locks[0]} (Is a directory); it runs on its own."]
+                         + value_lines())
+        # The first launcher's socket is its own still.
+        self.assertEqual(runtime_files(first, ".socket"), sockets)
 
     def test_the_snap_folder_is_the_one_held(self):
         # Inside a snap the folder is SNAP_USER_DATA, wherever the launcher was started.
         first = self.first_launcher()
         snap = {"SNAP_USER_DATA": first.cwd}
-        elsewhere = LauncherRun(self, env=dict(snap, HOME=first.home))
+        elsewhere = LauncherRun(self, env=dict(snap, **same_user(first)))
         elsewhere.start()
         self.assertEqual(elsewhere.wait_exit(), 0)
         self.assertEqual(len(first.shown_windows()), 1)

@@ -1,5 +1,6 @@
 """The Windows build under Wine, driven as a player would: the first start,
-the game's start by keyboard, a game that cannot start, the per-user file.
+the game's start by keyboard, a game that cannot start, the per-user file,
+one launcher per folder.
 
 LAUNCHER names galvorance-launcher.exe, STAND_IN the stand-in game built
 with it (tests/windows/stand_in_game.cpp), which a test copies into the
@@ -220,6 +221,54 @@ class PerUserFile(unittest.TestCase):
         self.assertEqual(run.log_texts(), value_lines(quality=0) + [
             "Error: can't open file 'preferences.ini' (error 5: Access denied.)",
             "Error: Error saving user configuration data."])
+
+
+def short_name(run, folder, name):
+    """The 8.3 name that Windows gives a file in a folder, as cmd's dir /x lists it."""
+    listing = subprocess.run([WINE, "cmd", "/c", "dir", "/x", folder], env=run.env,
+                             capture_output=True, text=True, errors="replace", timeout=60).stdout
+    for line in listing.splitlines():
+        fields = line.split()
+        if fields[-1:] == [name] and len(fields) >= 2 and fields[-2] != "<DIR>":
+            return fields[-2]
+    raise AssertionError(f"no short name for {name} in:\n{listing}")
+
+
+class OnePerFolder(unittest.TestCase):
+    def first_launcher(self):
+        """A launcher in C:\\Games\\Galvorance, as Windows names the folder."""
+        folder = os.path.join(SESSION.prefix, "drive_c", "Games", "Galvorance")
+        if not os.path.isdir(folder):
+            os.makedirs(folder)
+            self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        run = WindowsRun(self, cwd=folder)
+        run.start().wait_window()
+        run.wait_for_file(run.path("preferences.ini"), "the first start's preferences.ini")
+        return run
+
+    def test_the_folder_is_one_however_it_is_spelt(self):
+        # Windows' start sets the working directory as it is written.
+        for spelling in ["c:\\GAMES\\galvorance\\", "C:/Games/Galvorance", "short"]:
+            with self.subTest(folder=spelling):
+                first = self.first_launcher()
+                if spelling == "short":
+                    spelling = "C:\\Games\\" + short_name(first, "C:\\Games", "Galvorance")
+                second = WindowsRun(self, wrapper=[WINE, "start", "/wait", "/d", spelling, "/unix"])
+                second.start()
+                self.assertEqual(second.wait_exit(), 0)
+                self.assertEqual(len(first.shown_windows()), 1)
+                first.kill()
+
+    def test_a_minimised_launcher_comes_back(self):
+        first = self.first_launcher()
+        first.xdotool("windowminimize", first.window)
+        first.wait_for(lambda: not first.shown_windows(), "the window minimised")
+        second = WindowsRun(self, cwd=first.cwd)
+        second.start()
+        self.assertEqual(second.wait_exit(), 0)
+        first.wait_for(lambda: first.shown_windows(), "the window back")
+        self.assertEqual(second.log_texts(), ["The launcher already runs in C:\\Games\\Galvorance; "
+                                              "it has been brought to the front."])
 
 
 if __name__ == "__main__":

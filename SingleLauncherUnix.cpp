@@ -1,0 +1,304 @@
+// One launcher per folder on Unix: a file lock, which the kernel lets go of
+// with its holder however that ends, in a folder that only this user can
+// enter, and beside it the socket on which the holder listens for later
+// launchers. Nothing a holder leaves behind decides anything: a later
+// launcher asks the lock, never a file's contents.
+#include "SingleLauncher.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/log.h>
+
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0 // where SO_NOSIGPIPE stands in for it
+#endif
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// A descriptor closed on every way out.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if ( m_fd >= 0 )
+            close(m_fd);
+    }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+
+    int Get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+const char NamePrefix[] = "/galvorance-launcher-";
+const char SocketSuffix[] = ".socket";
+const char LockSuffix[] = ".lock";
+// The key's 16 hexadecimal digits.
+constexpr std::size_t KeyLength = 16;
+
+// What the later launcher learns: its request was handled, or nobody
+// handled it (nobody listens yet, or the holder is ending).
+enum class Answer { Came, NotYet };
+
+// A folder that only this user can enter.
+bool OwnFolder(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == S_IRWXU;
+}
+
+// Whether a socket's address has room for the socket beside a lock there.
+bool FitsSocket(const std::string& folder)
+{
+    return folder.size() + sizeof NamePrefix - 1 + KeyLength + sizeof SocketSuffix <=
+           sizeof(sockaddr_un::sun_path);
+}
+
+// Where this user's locks are kept: the session's runtime folder (per user
+// and machine, emptied at logout) where it is usable, else a folder of the
+// launcher's own under /tmp with the same guarantees. False, with the
+// reason, when neither will do.
+bool LockFolder(std::string& folder, wxString& why)
+{
+    struct stat st;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ( runtime && runtime[0] == '/' && FitsSocket(runtime) &&
+         stat(runtime, &st) == 0 && OwnFolder(st) )
+    {
+        folder = runtime;
+        return true;
+    }
+
+    folder = "/tmp/galvorance-launcher-" + std::to_string(geteuid());
+    // Made with the mode it needs whatever the umask; /tmp is sticky, so
+    // nobody else can swap it afterwards.
+    if ( mkdir(folder.c_str(), S_IRWXU) == 0 )
+        chmod(folder.c_str(), S_IRWXU);
+    else if ( errno != EEXIST )
+    {
+        why = wxSysErrorMsgStr(errno);
+        return false;
+    }
+    if ( lstat(folder.c_str(), &st) != 0 )
+    {
+        why = wxSysErrorMsgStr(errno);
+        return false;
+    }
+    if ( !OwnFolder(st) )
+    {
+        why = "not a folder of this user's alone";
+        return false;
+    }
+    return true;
+}
+
+// What tells a folder apart, however it is reached (through a link, a bind
+// mount): its file system and its inode there.
+wxString FolderIdentity(const wxString& directory)
+{
+    struct stat st;
+    const wxCharBuffer path = directory.fn_str();
+    if ( path.data() && stat(path.data(), &st) == 0 )
+        return wxString::Format("%llu:%llu", static_cast<unsigned long long>(st.st_dev),
+                                static_cast<unsigned long long>(st.st_ino));
+    return directory;
+}
+
+// A socket that the game, started by this launcher, does not inherit, and
+// that never blocks the launcher's one thread.
+int NewSocket()
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if ( fd >= 0 )
+    {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return fd;
+}
+
+int MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// The connection is the request; the holder answers with one byte once it
+// has come forward, or hangs up when it has no window left to show.
+Answer AskToComeForward(const sockaddr_un& address, Clock::time_point deadline)
+{
+    const Descriptor fd(NewSocket());
+    if ( !fd )
+        return Answer::NotYet;
+    // Refused or missing: the holder does not listen yet (or any more);
+    // EAGAIN: it has many requests queued already.
+    if ( connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+         errno != EINPROGRESS )
+        return Answer::NotYet;
+    pollfd ready = {fd.Get(), POLLIN, 0};
+    if ( poll(&ready, 1, MillisecondsUntil(deadline)) != 1 )
+        return Answer::NotYet;
+    char answer;
+    return recv(fd.Get(), &answer, 1, 0) == 1 ? Answer::Came : Answer::NotYet;
+}
+
+void LogRunningAlone(const wxString& what, const wxString& why)
+{
+    wxLogMessage("The launcher cannot lock %s (%s); it runs on its own.", what, why);
+}
+
+} // anonymous namespace
+
+// --- The holder's side -------------------------------------------------------
+
+// The lock, held until this launcher ends, and the listening socket, watched
+// by the event loop; each connection is a request to come forward.
+class SingleLauncher::Hold : public wxEventLoopSourceHandler
+{
+public:
+    Hold(Descriptor lock, const sockaddr_un& address, std::function<bool()> comeForward)
+        : m_lock(std::move(lock)), m_address(address), m_comeForward(std::move(comeForward))
+    {
+        // The lock is this launcher's, so a socket there is one left by a
+        // holder that was killed.
+        unlink(m_address.sun_path);
+        if ( bind(m_listen.Get(), reinterpret_cast<const sockaddr*>(&m_address),
+                  sizeof m_address) != 0 ||
+             listen(m_listen.Get(), SOMAXCONN) != 0 )
+        {
+            wxLogMessage("The launcher cannot listen on %s (%s); a later one here "
+                         "will not reach it.", m_address.sun_path, wxSysErrorMsgStr(errno));
+            return;
+        }
+        m_source = wxEventLoopBase::AddSourceForFD(m_listen.Get(), this, wxEVENT_SOURCE_INPUT);
+        m_bound = true;
+    }
+
+    ~Hold() override
+    {
+        delete m_source;
+        // Removed while the lock is still this launcher's: once it is let
+        // go, the path may name the next holder's socket.
+        if ( m_bound )
+            unlink(m_address.sun_path);
+    }
+
+    void OnReadWaiting() override
+    {
+        const Descriptor peer(accept(m_listen.Get(), nullptr, nullptr));
+        if ( !peer )
+            return;
+#ifdef SO_NOSIGPIPE
+        const int on = 1;
+        setsockopt(peer.Get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+        // A launcher that gave up waiting has hung up: nothing to tell it.
+        if ( m_comeForward() )
+            send(peer.Get(), "+", 1, MSG_NOSIGNAL);
+    }
+
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+private:
+    // Declared first, so let go of last.
+    const Descriptor m_lock;
+    const Descriptor m_listen{NewSocket()};
+    const sockaddr_un m_address;
+    const std::function<bool()> m_comeForward;
+    wxEventLoopSource* m_source = nullptr;
+    bool m_bound = false;
+};
+
+// --- Claiming the folder -----------------------------------------------------
+
+SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> comeForward)
+{
+    std::string folder;
+    wxString why;
+    if ( !LockFolder(folder, why) )
+    {
+        LogRunningAlone(folder, why);
+        return;
+    }
+    const std::string name = folder + NamePrefix +
+                             std::string(Key(FolderIdentity(directory)).ToAscii());
+    const std::string lockPath = name + LockSuffix;
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.c_str(), name.size());
+    std::memcpy(address.sun_path + name.size(), SocketSuffix, sizeof SocketSuffix);
+
+    // Read-only is enough for the lock, and keeps a file the user made
+    // read-only usable.
+    Descriptor lock(open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                         S_IRUSR | S_IWUSR));
+    if ( !lock )
+    {
+        LogRunningAlone(lockPath, wxSysErrorMsgStr(errno));
+        return;
+    }
+
+    // Until the holder answers, it may still be starting (it listens only
+    // just after it takes the lock) or ending (then the lock is soon free).
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(AnswerWaitMilliseconds);
+    for ( ;; )
+    {
+        if ( flock(lock.Get(), LOCK_EX | LOCK_NB) == 0 )
+        {
+            // A socket that answers belongs to a launcher whose lock file was
+            // removed under it: that one holds the folder still.
+            if ( AskToComeForward(address, deadline) == Answer::Came )
+            {
+                m_broughtOtherForward = true;
+                return;
+            }
+            m_hold = std::make_unique<Hold>(std::move(lock), address, std::move(comeForward));
+            return;
+        }
+        if ( errno != EWOULDBLOCK && errno != EINTR )
+        {
+            LogRunningAlone(lockPath, wxSysErrorMsgStr(errno));
+            return;
+        }
+        if ( AskToComeForward(address, deadline) == Answer::Came )
+        {
+            m_broughtOtherForward = true;
+            return;
+        }
+        if ( Clock::now() >= deadline )
+        {
+            wxLogMessage("The launcher that holds %s does not answer; this one runs "
+                         "on its own.", directory);
+            return;
+        }
+        poll(nullptr, 0, 5);
+    }
+}
+
+SingleLauncher::~SingleLauncher() = default;
