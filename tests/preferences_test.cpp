@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -140,6 +141,19 @@ protected:
     // "preferences.ini" in the working directory, as the launcher sees it.
     std::string Stored() const { return ReadFile("preferences.ini"); }
     std::string UserFile() const { return HomePath(".galvorance_launcher"); }
+    // The per-user file after a save that went around "preferences.ini" in
+    // the working directory: the choices and the folder they belong to.
+    static std::string Noted(const std::string& choices)
+    {
+        return choices + "folder=" + Cwd() + "\n";
+    }
+    static std::string Cwd()
+    {
+        char* cwd = getcwd(nullptr, 0);
+        const std::string path = cwd ? cwd : "";
+        std::free(cwd);
+        return path;
+    }
 };
 
 TEST_F(PreferencesTest, LoadShowsWhatTheFileHoldsAndExitStoresIt)
@@ -326,7 +340,7 @@ protected:
         ExpectLog(LogLines(), {error, "Error: Error saving user configuration data."}, "Exit");
         EXPECT_EQ(Stored(), Old);
         EXPECT_EQ(Names("."), Strings({"preferences.ini"})) << "nothing left beside it";
-        const std::string saved = Prefs("0", "1920x1080", "0", "0");
+        const std::string saved = Noted(Prefs("0", "1920x1080", "0", "0"));
         EXPECT_EQ(ReadFile(UserFile()), saved);
 
         ClearLog();
@@ -417,7 +431,7 @@ TEST_F(PreferencesTest, ASaveThatFailsMidwayLeavesTheFileAndTheNextStartShowsThe
                   "Exit");
         EXPECT_EQ(Stored(), old);
         EXPECT_EQ(Names("."), c.left) << "no temporary file left";
-        EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "1", "2"));
+        EXPECT_EQ(ReadFile(UserFile()), Noted(Prefs("0", "1920x1080", "1", "2")));
 
         FrameControls second(LoadedFrame(nullptr));
         ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
@@ -447,7 +461,7 @@ TEST_F(PreferencesTest, AFirstStartOnAFullDiskLeavesNoFileAndKeepsThePlayersChoi
                  "Error: Error saving user configuration data.",
                  "Error: can't open file 'preferences.ini' (error 2: ..."},
                 ValueLines("0", "1920x1080", "1", "1")),
-         Defaults},
+         Noted(Defaults)},
         {"choices in the per-user file", "device=0\nquality=2\nfullscreen=0\n",
          {0, "1920x1080", false, 2}, ValueLines("0", "1920x1080", "0", "2"),
          "device=0\nquality=2\nfullscreen=0\n"},
@@ -542,7 +556,7 @@ TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
     ExpectShown(first, DefaultsShown, "first start");
     ExpectLog(LogLines(), StartLog(ValueLines("0", "1920x1080", "1", "1")), "first start");
     EXPECT_FALSE(FileExists(m_game + "/preferences.ini"));
-    EXPECT_EQ(ReadFile(UserFile()), Defaults);
+    EXPECT_EQ(ReadFile(UserFile()), Noted(Defaults));
 
     ClearLog();
     first.quality->SetSelection(2);
@@ -551,7 +565,7 @@ TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
               {"Error: can't open file '" + TempName() + "' (error 30: ...",
                "Error: Error saving user configuration data."},
               "Exit");
-    const std::string saved = Prefs("0", "1920x1080", "1", "2");
+    const std::string saved = Noted(Prefs("0", "1920x1080", "1", "2"));
     EXPECT_EQ(ReadFile(UserFile()), saved);
 
     ClearLog();
@@ -577,7 +591,7 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         {"one choice of the player's", "# mine\nquality=2\n", {0, "1920x1080", false, 2},
          ValueLines("0", "1920x1080", "1", "2"), "# mine\nquality=2\n"},
         {"no choices, only a comment", "# mine\n", DefaultsShown,
-         StartLog(ValueLines("0", "1920x1080", "1", "1")), Defaults + "# mine\n"},
+         StartLog(ValueLines("0", "1920x1080", "1", "1")), Noted(Defaults) + "# mine\n"},
     };
     for ( const auto& c : cases )
     {
