@@ -20,6 +20,8 @@
 #include <vector>
 #endif
 #ifdef __WINDOWS__
+#include <io.h>
+
 #include <wx/msw/wrapwin.h>
 #endif
 
@@ -260,9 +262,24 @@ void KeepPermissions(const wxString& old, wxFile& file)
 #endif
 }
 
+// The file's bytes on the disk, not only in the system's cache.
+bool SyncToDisk(wxFile& file)
+{
+#ifdef __WINDOWS__
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd()));
+    if ( ::FlushFileBuffers(handle) )
+        return true;
+    wxLogSysError("can't flush file descriptor %d", file.fd());
+    return false;
+#else
+    // fsync(), which logs its failure.
+    return file.Flush();
+#endif
+}
+
 // Puts source in the place of target in one step (or not at all). The
-// toolkit's wxRenameFile would, where the rename fails, copy the bytes over
-// instead, removing the target first.
+// toolkit's wxRenameFile, where the rename fails, copies the bytes over the
+// target instead (on Unix removing it first), which is no one step.
 bool Replace(const wxString& source, const wxString& target)
 {
 #ifdef __WINDOWS__
@@ -315,7 +332,7 @@ bool SaveBeside(wxFileConfig& writer)
     if ( !file.Open(temporary, wxFile::write_excl) )
         return false;
     KeepPermissions(target, file);
-    const bool written = WriteAll(file, Lines(writer)) && file.Flush();
+    const bool written = WriteAll(file, Lines(writer)) && SyncToDisk(file);
     const bool closed = file.Close();
     if ( written && closed && Replace(temporary, target) )
     {
