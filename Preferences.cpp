@@ -13,9 +13,15 @@
 #include <wx/wfstream.h>
 
 #ifdef __UNIX__
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 #endif
 #ifdef __WINDOWS__
+#include <io.h>
+
 #include <wx/msw/wrapwin.h>
 #endif
 
@@ -24,6 +30,8 @@ namespace
 
 const wxString PreferencesFile = "preferences.ini";
 const wxString ApplicationName = "galvorance_launcher";
+// The per-user file's note of the game folder its choices were saved for.
+const wxString FolderKey = "folder";
 
 // The toolkit's config parser asserts on lines it copes with all the same (a
 // key that is empty, a group header given twice); a hand-edited file must not
@@ -48,15 +56,20 @@ std::unique_ptr<wxFileConfig> NewUserConfig(
     long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE)
 {
     const ParserAssertionsOff quiet;
-    return std::make_unique<wxFileConfig>(ApplicationName, wxEmptyString,
-                                          wxEmptyString, wxEmptyString, style,
-                                          wxConvAuto());
+    auto config = std::make_unique<wxFileConfig>(ApplicationName, wxEmptyString,
+                                                 wxEmptyString, wxEmptyString,
+                                                 style, wxConvAuto());
+    // The stored texts are choices, never paths: "$HOME" is no folder.
+    config->SetExpandEnvVars(false);
+    return config;
 }
 
 std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
 {
     const ParserAssertionsOff quiet;
-    return std::make_unique<wxFileConfig>(stream, wxConvAuto());
+    auto config = std::make_unique<wxFileConfig>(stream, wxConvAuto());
+    config->SetExpandEnvVars(false);
+    return config;
 }
 
 bool HoldsChoices(const wxFileConfig& config)
@@ -65,21 +78,73 @@ bool HoldsChoices(const wxFileConfig& config)
            config.HasEntry("fullscreen") || config.HasEntry("quality");
 }
 
-// The per-user config when the choices it holds were saved after those of
-// "preferences.ini": that file is missing or may not be written (so saves
-// went around it), or it is older. Else none.
-std::unique_ptr<wxFileConfig> UserConfigSavedLater()
+// The game folder, as the per-user file notes it.
+wxString GameFolder()
 {
-    const wxString user = wxFileConfig::GetLocalFileName(ApplicationName);
-    if ( !wxFileExists(user) )
+    return wxGetCwd();
+}
+
+// The per-user config where its choices stand in for those of this folder:
+// they were saved for it (its "preferences.ini" could not take them), or,
+// without a note of the folder they belong to, "preferences.ini" is missing
+// or may not be written. Else none.
+std::unique_ptr<wxFileConfig> UserConfigStandingIn()
+{
+    if ( !wxFileExists(wxFileConfig::GetLocalFileName(ApplicationName)) )
         return nullptr;
-    // The times count whole seconds; within one, "preferences.ini" wins.
-    if ( wxFileName::IsFileWritable(PreferencesFile) &&
-         wxFileModificationTime(user) <= wxFileModificationTime(PreferencesFile) )
+    const std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
+    if ( !HoldsChoices(*local) )
         return nullptr;
-    if ( !HoldsChoices(*NewUserConfig(wxCONFIG_USE_LOCAL_FILE)) )
+    wxString folder;
+    if ( local->Read(FolderKey, &folder) )
+    {
+        if ( folder != GameFolder() )
+            return nullptr;
+    }
+    else if ( wxFileName::IsFileWritable(PreferencesFile) )
+    {
         return nullptr;
+    }
     return NewUserConfig();
+}
+
+// After a save into this folder's "preferences.ini", the per-user choices
+// saved for it stand in no more; the player's own lines stay.
+void DropStandIn()
+{
+    if ( !wxFileExists(wxFileConfig::GetLocalFileName(ApplicationName)) )
+        return;
+    const std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
+    local->DisableAutoSave();
+    wxString folder;
+    if ( !local->Read(FolderKey, &folder) || folder != GameFolder() )
+        return;
+    local->DeleteEntry(FolderKey, false);
+    for ( const char* key : {"device", "resolution", "fullscreen", "quality"} )
+        local->DeleteEntry(key, false);
+    local->Flush();
+}
+
+// A text as a log line shows it: a control character appears escaped, so
+// that a stored value cannot start a line of its own.
+wxString Printable(const wxString& text)
+{
+    wxString shown;
+    for ( const wxUniChar c : text )
+    {
+        const wxUint32 code = c.GetValue();
+        if ( code == '\n' )
+            shown += "\\n";
+        else if ( code == '\r' )
+            shown += "\\r";
+        else if ( code == '\t' )
+            shown += "\\t";
+        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) )
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 // An integer as the preferences file stores it.
@@ -108,21 +173,48 @@ std::unique_ptr<wxFileConfig> NewWriter(const GameChoices& choices)
     return writer;
 }
 
-// The file a save replaces: a link is followed to its target, so the link
-// stays and the target gets the new lines.
-wxString SavedFile()
+#ifdef __UNIX__
+// The file a save replaces, or false where a link on the way belongs to
+// another user than the player or root: in a folder others may write, such
+// a link could aim the save at any of the player's files. A link that may be
+// followed stays, and its target gets the new lines.
+bool SavedFile(wxString& saved)
 {
-    wxFileName file(PreferencesFile);
+    // Bytes, as the system names files; decoded as the toolkit decodes names.
+    std::string path(PreferencesFile.utf8_str());
     // As many links as the system itself follows before it gives up.
-    for ( int hop = 0; hop < 40 && file.Exists(wxFILE_EXISTS_SYMLINK); ++hop )
+    for ( int hop = 0; hop < 40; ++hop )
     {
-        const wxFileName target = file.ResolveLink();
-        if ( !target.IsOk() )
+        struct stat status;
+        if ( lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) )
             break;
-        file = target;
+        if ( status.st_uid != geteuid() && status.st_uid != 0 )
+        {
+            wxLogError("'%s' is a link of another user's, which a save does not follow.",
+                       wxString(path.c_str(), *wxConvFileName));
+            return false;
+        }
+        std::vector<char> target(status.st_size > 0 ? status.st_size + 1 : 4096);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if ( length <= 0 || static_cast<size_t>(length) >= target.size() )
+            break;
+        const std::string name(target.data(), static_cast<size_t>(length));
+        const size_t slash = path.rfind('/');
+        path = name[0] == '/' || slash == std::string::npos
+                   ? name
+                   : path.substr(0, slash + 1) + name;
     }
-    return file.GetFullPath();
+    saved = wxString(path.c_str(), *wxConvFileName);
+    return true;
 }
+#else
+// Other systems' links are no concern of a launcher's saves.
+bool SavedFile(wxString& saved)
+{
+    saved = PreferencesFile;
+    return true;
+}
+#endif
 
 // The writer's lines as the file holds them.
 std::string Lines(wxFileConfig& writer)
@@ -151,14 +243,18 @@ bool WriteAll(wxFile& file, const std::string& bytes)
     return true;
 }
 
-// A new file gets the old one's permissions, as rewriting it in place kept
-// them; a first one gets the usual ones for a new file.
+// A new file gets the old one's permission bits and, where the player
+// belongs to it, its group (the kernel refuses any other), so that the other
+// players of a shared folder can still save; a first one gets the usual ones.
+// Never set-user-id, set-group-id or sticky: a choices file runs nothing.
 void KeepPermissions(const wxString& old, wxFile& file)
 {
 #ifdef __UNIX__
     struct stat status;
-    if ( stat(old.fn_str(), &status) == 0 )
-        (void)fchmod(file.fd(), status.st_mode & 07777);
+    if ( stat(old.fn_str(), &status) != 0 )
+        return;
+    (void)fchown(file.fd(), static_cast<uid_t>(-1), status.st_gid);
+    (void)fchmod(file.fd(), status.st_mode & 0777);
 #else
     // Other systems keep no such bits for the launcher to carry over.
     wxUnusedVar(old);
@@ -166,14 +262,31 @@ void KeepPermissions(const wxString& old, wxFile& file)
 #endif
 }
 
-// Puts source in the place of target in one step (or not at all): the
-// toolkit's wxRenameFile would fall back on deleting target and copying.
+// The file's bytes on the disk, not only in the system's cache.
+bool SyncToDisk(wxFile& file)
+{
+#ifdef __WINDOWS__
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd()));
+    if ( ::FlushFileBuffers(handle) )
+        return true;
+    wxLogSysError("can't flush file descriptor %d", file.fd());
+    return false;
+#else
+    // fsync(), which logs its failure.
+    return file.Flush();
+#endif
+}
+
+// Puts source in the place of target in one step (or not at all). The
+// toolkit's wxRenameFile, where the rename fails, copies the bytes over the
+// target instead (on Unix removing it first), which is no one step.
 bool Replace(const wxString& source, const wxString& target)
 {
 #ifdef __WINDOWS__
     // rename() there refuses a target that exists.
-    const bool replaced = ::MoveFileExW(source.wc_str(), target.wc_str(),
-                                        MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool replaced =
+        ::MoveFileExW(source.wc_str(), target.wc_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     const bool replaced = wxRename(source, target) == 0;
 #endif
@@ -182,12 +295,33 @@ bool Replace(const wxString& source, const wxString& target)
     return replaced;
 }
 
+// The rename on the disk itself, so that a power loss leaves the new file or
+// the old one. Where the folder cannot be opened the rename stands unsynced.
+void SyncFolderOf(const wxString& file)
+{
+#ifdef __UNIX__
+    const wxString folder = wxFileName(file).GetPath();
+    const int fd = open(folder.empty() ? "." : static_cast<const char*>(folder.fn_str()),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if ( fd < 0 )
+        return;
+    (void)fsync(fd);
+    close(fd);
+#else
+    // MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
+    wxUnusedVar(file);
+#endif
+}
+
 // Writes the writer's lines to a file of their own beside the saved file,
-// then puts it in that file's place; on any failure the saved file is as it
-// was and the new one is gone.
+// on the disk before it takes that file's place (else a power loss can
+// leave an empty file); on any failure the saved file is as it was and the
+// new one is gone.
 bool SaveBeside(wxFileConfig& writer)
 {
-    const wxString target = SavedFile();
+    wxString target;
+    if ( !SavedFile(target) )
+        return false;
     // A rename replaces even a file that may not be written.
     if ( wxFile::Exists(target) && !wxFile().Open(target, wxFile::read_write) )
         return false;
@@ -198,10 +332,13 @@ bool SaveBeside(wxFileConfig& writer)
     if ( !file.Open(temporary, wxFile::write_excl) )
         return false;
     KeepPermissions(target, file);
-    const bool written = WriteAll(file, Lines(writer));
+    const bool written = WriteAll(file, Lines(writer)) && SyncToDisk(file);
     const bool closed = file.Close();
     if ( written && closed && Replace(temporary, target) )
+    {
+        SyncFolderOf(target);
         return true;
+    }
     wxRemoveFile(temporary);
     return false;
 }
@@ -221,10 +358,9 @@ GameChoices DefaultChoices()
 GameChoices ReadPreferences()
 {
     const GameChoices defaults = DefaultChoices();
-    std::unique_ptr<wxFileConfig> reader = UserConfigSavedLater();
+    std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn();
     if ( !reader )
     {
-        // The per-user file holds no choices that defaults could replace.
         if ( !wxFile::Exists(PreferencesFile) )
         {
             wxLogMessage("Preferences file not found, creating a new one.");
@@ -232,19 +368,25 @@ GameChoices ReadPreferences()
         }
         wxFileInputStream file(PreferencesFile);
         // Reading a stream that failed to open would trip a toolkit
-        // assertion; the saves then went to the per-user file.
-        reader = file.IsOk() ? NewStreamConfig(file) : NewUserConfig();
+        // assertion. Where the saves went to the per-user file, it has them;
+        // else every key counts as missing.
+        if ( file.IsOk() )
+            reader = NewStreamConfig(file);
+        else if ( !(reader = UserConfigStandingIn()) )
+            reader = NewUserConfig(0);
     }
 
     // The log shows the stored texts as they are, a missing key as the text
     // a first start stores.
     GameChoices stored;
     stored.resolution = reader->Read("resolution", defaults.resolution);
-    wxLogMessage("Device     : %s", reader->Read("device", Text(defaults.device)));
-    wxLogMessage("Resolution : %s", stored.resolution);
+    wxLogMessage("Device     : %s",
+                 Printable(reader->Read("device", Text(defaults.device))));
+    wxLogMessage("Resolution : %s", Printable(stored.resolution));
     wxLogMessage("fullscreen : %s",
-                 reader->Read("fullscreen", Text(defaults.fullscreen ? 1 : 0)));
-    wxLogMessage("quality    : %s", reader->Read("quality", Text(defaults.quality)));
+                 Printable(reader->Read("fullscreen", Text(defaults.fullscreen ? 1 : 0))));
+    wxLogMessage("quality    : %s",
+                 Printable(reader->Read("quality", Text(defaults.quality))));
 
     stored.device = ReadIndex(*reader, "device", defaults.device);
     // Only a stored 1 checks the box: a file without the key (an empty one)
@@ -256,10 +398,18 @@ GameChoices ReadPreferences()
 
 void StorePreferences(const GameChoices& choices)
 {
-    if ( SaveBeside(*NewWriter(choices)) )
+    std::unique_ptr<wxFileConfig> writer = NewWriter(choices);
+    // The note belongs to the per-user file alone.
+    writer->DeleteEntry(FolderKey, false);
+    if ( SaveBeside(*writer) )
+    {
+        DropStandIn();
         return;
+    }
     wxLogError("Error saving user configuration data.");
     // Written here, not left to a writer's destructor: one whose lines were
     // saved beside the file counts as saved, and would write nothing.
-    NewWriter(choices)->Flush();
+    writer = NewWriter(choices);
+    writer->Write(FolderKey, GameFolder());
+    writer->Flush();
 }

@@ -15,15 +15,20 @@ struct GameChoices
 // The choices of a first start, and what "Reset Settings" puts back.
 GameChoices DefaultChoices();
 
-// The choices saved last: those of "preferences.ini", or of the per-user
-// file where it holds choices and "preferences.ini" is missing, may not be
-// written or is older. A missing "preferences.ini" is created from the
-// defaults when the per-user file holds no choices. The texts read are
-// logged as they stand; indexes are not checked against any list.
+// The choices saved last in this folder: those of "preferences.ini", or of
+// the per-user file where they were saved for this folder (its
+// "preferences.ini" could not take them), or, where that file notes no
+// folder, where "preferences.ini" is missing or may not be written. A
+// missing "preferences.ini" is created from the defaults when the per-user
+// file holds no choices for it. The texts read are taken as written (no
+// variable is expanded) and logged as they stand, control characters
+// escaped; indexes are not checked against any list.
 GameChoices ReadPreferences();
 
-// Replaces "preferences.ini" with the four choices in one step, or where
-// that fails, leaves it as it was and writes them to the per-user file.
+// Replaces "preferences.ini" with the four choices in one step, on the disk
+// before it counts as saved, and then drops choices the per-user file held
+// for this folder; or where that fails, leaves it as it was and writes them
+// to the per-user file, noting the folder they belong to.
 void StorePreferences(const GameChoices& choices);
 
 #endif // GALVORANCE_PREFERENCES_H

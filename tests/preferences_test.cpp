@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -73,6 +75,14 @@ void ExpectShown(const FrameControls& controls, const Shown& shown, const std::s
 
 const Shown DefaultsShown = {0, "1920x1080", true, 1};
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string all;
+    for ( int i = 0; i < times; ++i )
+        all += text;
+    return all;
+}
+
 // The file a save writes before it takes the place of "preferences.ini".
 std::string TempName()
 {
@@ -108,12 +118,23 @@ void Backdate(const std::string& path, int seconds)
 }
 
 // While it lives, the process has a player's rights, not root's, so file
-// modes count (the saved user id stays root's, to come back).
+// modes count (the saved user id stays root's, to come back); the player
+// belongs to the given groups besides root's.
 class AsPlayer
 {
 public:
-    AsPlayer() { EXPECT_EQ(setresuid(Nobody, Nobody, 0), 0) << std::strerror(errno); }
-    ~AsPlayer() { EXPECT_EQ(setresuid(0, 0, 0), 0) << std::strerror(errno); }
+    explicit AsPlayer(std::vector<gid_t> groups = {})
+    {
+        groups.push_back(0);
+        EXPECT_EQ(setgroups(groups.size(), groups.data()), 0) << std::strerror(errno);
+        EXPECT_EQ(setresuid(Nobody, Nobody, 0), 0) << std::strerror(errno);
+    }
+    ~AsPlayer()
+    {
+        EXPECT_EQ(setresuid(0, 0, 0), 0) << std::strerror(errno);
+        const gid_t root = 0;
+        EXPECT_EQ(setgroups(1, &root), 0) << std::strerror(errno);
+    }
 
     AsPlayer(const AsPlayer&) = delete;
     AsPlayer& operator=(const AsPlayer&) = delete;
@@ -140,10 +161,24 @@ protected:
     // "preferences.ini" in the working directory, as the launcher sees it.
     std::string Stored() const { return ReadFile("preferences.ini"); }
     std::string UserFile() const { return HomePath(".galvorance_launcher"); }
+    // The per-user file after a save that went around "preferences.ini" in
+    // the working directory: the choices and the folder they belong to.
+    static std::string Noted(const std::string& choices)
+    {
+        return choices + "folder=" + Cwd() + "\n";
+    }
+    static std::string Cwd()
+    {
+        char* cwd = getcwd(nullptr, 0);
+        const std::string path = cwd ? cwd : "";
+        std::free(cwd);
+        return path;
+    }
 };
 
 TEST_F(PreferencesTest, LoadShowsWhatTheFileHoldsAndExitStoresIt)
 {
+    const std::string longLine = "resolution=" + Repeated("$PATH", 2000) + "\n";
     const struct
     {
         const char* name;
@@ -205,6 +240,21 @@ TEST_F(PreferencesTest, LoadShowsWhatTheFileHoldsAndExitStoresIt)
         // 2 when cut to a 32-bit int.
         {"quality past the range of int", "quality=4294967298\nfullscreen=1\n",
          DefaultsShown, ValueLines("0", "1920x1080", "1", "4294967298"), Defaults},
+        // The stored texts are choices, never paths.
+        {"variables in values", "resolution=$HOME\nquality=${PATH}\nfullscreen=$(X)\n",
+         {0, "1920x1080", false, 1}, ValueLines("0", "$HOME", "$(X)", "${PATH}"),
+         Prefs("0", "1920x1080", "0", "1")},
+        {"a long line of variables", longLine.c_str(),
+         {0, "1920x1080", false, 1}, ValueLines("0", Repeated("$PATH", 2000), "1", "1"),
+         Prefs("0", "1920x1080", "0", "1")},
+        // Every log line is the launcher's own.
+        {"control characters in values",
+         "resolution=1920x1080\\n12:00:00: CMD: ./Galvorance.x86_64 -forged\n"
+         "device=\x1b[2J\nquality=high\\tlow\rfullscreen=1\n",
+         DefaultsShown,
+         ValueLines("\\x1B[2J", "1920x1080\\n12:00:00: CMD: ./Galvorance.x86_64 -forged", "1",
+                    "high\\tlow"),
+         Defaults},
     };
     for ( const auto& c : cases )
     {
@@ -326,7 +376,7 @@ protected:
         ExpectLog(LogLines(), {error, "Error: Error saving user configuration data."}, "Exit");
         EXPECT_EQ(Stored(), Old);
         EXPECT_EQ(Names("."), Strings({"preferences.ini"})) << "nothing left beside it";
-        const std::string saved = Prefs("0", "1920x1080", "0", "0");
+        const std::string saved = Noted(Prefs("0", "1920x1080", "0", "0"));
         EXPECT_EQ(ReadFile(UserFile()), saved);
 
         ClearLog();
@@ -417,10 +467,81 @@ TEST_F(PreferencesTest, ASaveThatFailsMidwayLeavesTheFileAndTheNextStartShowsThe
                   "Exit");
         EXPECT_EQ(Stored(), old);
         EXPECT_EQ(Names("."), c.left) << "no temporary file left";
-        EXPECT_EQ(ReadFile(UserFile()), Prefs("0", "1920x1080", "1", "2"));
+        EXPECT_EQ(ReadFile(UserFile()), Noted(Prefs("0", "1920x1080", "1", "2")));
 
         FrameControls second(LoadedFrame(nullptr));
         ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
+    }
+}
+
+// An installed copy the player cannot write and a copy in the home with
+// older choices, started in turn: each shows its own choices.
+TEST_F(PreferencesTest, EachGameFolderKeepsItsOwnChoices)
+{
+    const std::string installed = WorkPath("installed"), copy = WorkPath("copy");
+    ASSERT_EQ(mkdir(installed.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(copy.c_str(), 0755), 0);
+    WriteFile(installed + "/preferences.ini", Defaults);
+    WriteFile(copy + "/preferences.ini", Prefs("0", "1920x1080", "0", "0"));
+    Backdate(copy + "/preferences.ini", 3600);
+    MountReadOnly(installed);
+
+    const struct
+    {
+        const std::string& folder;
+        Shown shown;
+        void (*change)(FrameControls&);
+        std::string installedFile, copyFile, user; // after "Exit"
+    } starts[] = {
+        {installed, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(2); },
+         Defaults, Prefs("0", "1920x1080", "0", "0"),
+         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+        {copy, {0, "1920x1080", false, 0}, [](FrameControls& c) { c.fullscreen->SetValue(true); },
+         Defaults, Prefs("0", "1920x1080", "1", "0"),
+         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+        {installed, {0, "1920x1080", true, 2}, [](FrameControls&) {}, Defaults,
+         Prefs("0", "1920x1080", "1", "0"),
+         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+    };
+    int n = 0;
+    for ( const auto& start : starts )
+    {
+        const std::string context = "start " + std::to_string(++n);
+        SCOPED_TRACE(context);
+        // Into the mount, which the working directory may predate.
+        ASSERT_EQ(chdir(start.folder.c_str()), 0);
+        FrameControls controls(LoadedFrame(nullptr));
+        ExpectShown(controls, start.shown, context);
+        start.change(controls);
+        ClickButton(controls.exit);
+        EXPECT_EQ(ReadFile(installed + "/preferences.ini"), start.installedFile);
+        EXPECT_EQ(ReadFile(copy + "/preferences.ini"), start.copyFile);
+        EXPECT_EQ(ReadFile(UserFile()), start.user);
+    }
+}
+
+// No clock decides: a clock set back, or a home on a server that runs ahead.
+TEST_F(PreferencesTest, APerUserFileDatedAYearAheadStandsInForNoWritableFile)
+{
+    const struct
+    {
+        const char* name;
+        std::string user;
+    } cases[] = {
+        {"as a launcher of before writes it", Prefs("1", "1280x720", "0", "0")},
+        {"saved for another folder", Prefs("1", "1280x720", "0", "0") + "folder=/elsewhere\n"},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(UserFile(), c.user);
+        Backdate(UserFile(), -365 * 24 * 3600);
+        FrameControls controls(LoadedFrame(Prefs("0", "1920x1080", "1", "2").c_str()));
+        ExpectShown(controls, {0, "1920x1080", true, 2}, "start");
+        controls.fullscreen->SetValue(false);
+        ClickButton(controls.exit);
+        EXPECT_EQ(Stored(), Prefs("0", "1920x1080", "0", "2"));
+        EXPECT_EQ(ReadFile(UserFile()), c.user);
     }
 }
 
@@ -447,7 +568,7 @@ TEST_F(PreferencesTest, AFirstStartOnAFullDiskLeavesNoFileAndKeepsThePlayersChoi
                  "Error: Error saving user configuration data.",
                  "Error: can't open file 'preferences.ini' (error 2: ..."},
                 ValueLines("0", "1920x1080", "1", "1")),
-         Defaults},
+         Noted(Defaults)},
         {"choices in the per-user file", "device=0\nquality=2\nfullscreen=0\n",
          {0, "1920x1080", false, 2}, ValueLines("0", "1920x1080", "0", "2"),
          "device=0\nquality=2\nfullscreen=0\n"},
@@ -481,18 +602,21 @@ TEST_F(PreferencesTest, ASaveKeepsALinkAndThePermissions)
     } cases[] = {
         {"a file of the player's own", "preferences.ini", 0600},
         {"a link into another folder", "saved/prefs.ini", 0640},
+        {"a link whose target's name is not ASCII", "Donn\xC3\xA9" "es/prefs.ini", 0640},
     };
-    ASSERT_EQ(mkdir(WorkPath("saved").c_str(), 0755), 0);
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.name);
         std::remove("preferences.ini");
-        WriteFile(WorkPath(c.file), Prefs("0", "1920x1080", "0", "2"));
-        ASSERT_EQ(chmod(WorkPath(c.file).c_str(), c.mode), 0);
-        if ( c.file != "preferences.ini" )
+        const size_t slash = c.file.find('/');
+        const std::string folder = WorkPath(c.file.substr(0, slash == std::string::npos ? 0 : slash));
+        if ( slash != std::string::npos )
         {
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
             ASSERT_EQ(symlink(c.file.c_str(), "preferences.ini"), 0);
         }
+        WriteFile(WorkPath(c.file), Prefs("0", "1920x1080", "0", "2"));
+        ASSERT_EQ(chmod(WorkPath(c.file).c_str(), c.mode), 0);
 
         FrameControls controls(LoadedFrame(nullptr));
         controls.quality->SetSelection(0);
@@ -501,11 +625,100 @@ TEST_F(PreferencesTest, ASaveKeepsALinkAndThePermissions)
         EXPECT_EQ(ReadFile(WorkPath(c.file)), Prefs("0", "1920x1080", "0", "0"));
         struct stat status;
         ASSERT_EQ(lstat("preferences.ini", &status), 0);
-        EXPECT_EQ(S_ISLNK(status.st_mode), c.file != "preferences.ini");
+        EXPECT_EQ(S_ISLNK(status.st_mode), slash != std::string::npos);
         ASSERT_EQ(stat(WorkPath(c.file).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.mode);
-        EXPECT_EQ(Names(WorkPath("saved")).size(), c.file == "preferences.ini" ? 0u : 1u);
+        if ( slash != std::string::npos )
+        {
+            EXPECT_EQ(Names(folder), Strings({"prefs.ini"}));
+        }
         EXPECT_FALSE(FileExists(UserFile()));
+    }
+}
+
+// A game folder that the players of a machine share, its group's members
+// saving in turn.
+TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
+{
+    constexpr gid_t players = 4242;
+    constexpr uid_t member = 4343; // another player of the group
+    const std::string shared = WorkPath("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, players), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chmod(HomePath("").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    const std::string profile = HomePath(".profile");
+    const std::string link = shared + "/preferences.ini";
+    const std::string chosen = Prefs("0", "1920x1080", "1", "0");
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant; // by the member or root, in the shared folder
+        std::string saved;           // where the choices are saved
+        std::string savedText;       // what it holds after "Exit"
+        Strings log;                 // of "Exit"
+    } cases[] = {
+        {"root's link into the folder",
+         [&] {
+             WriteFile(shared + "/common.ini", Defaults);
+             ASSERT_EQ(chown((shared + "/common.ini").c_str(), member, players), 0);
+             ASSERT_EQ(chmod((shared + "/common.ini").c_str(), 0664), 0);
+             ASSERT_EQ(symlink("common.ini", link.c_str()), 0);
+         },
+         shared + "/common.ini", chosen, {}},
+        // A choices file runs nothing: the new one drops the bit.
+        {"a member's set-group-id file",
+         [&] {
+             WriteFile(link, Defaults);
+             ASSERT_EQ(chown(link.c_str(), member, players), 0);
+             ASSERT_EQ(chmod(link.c_str(), 02664), 0);
+         },
+         link, chosen, {}},
+        {"a member's link to the player's own file",
+         [&] {
+             ASSERT_EQ(symlink(profile.c_str(), link.c_str()), 0);
+             ASSERT_EQ(lchown(link.c_str(), member, players), 0);
+         },
+         UserFile(), chosen + "folder=" + shared + "\n",
+         {"Error: 'preferences.ini' is a link of another user's, which a save does not follow.",
+          "Error: Error saving user configuration data."}},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        for ( const std::string& name : Names(shared) )
+            ASSERT_EQ(std::remove((shared + "/" + name).c_str()), 0);
+        std::remove(UserFile().c_str());
+        const std::string own = "export EDITOR=vi\n";
+        WriteFile(profile, own);
+        ASSERT_EQ(chown(profile.c_str(), AsPlayer::Nobody, AsPlayer::Nobody), 0);
+        c.plant();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(chdir(shared.c_str()), 0);
+        {
+            const AsPlayer player({players});
+            FrameControls controls(LoadedFrame(nullptr));
+            controls.fullscreen->SetValue(true);
+            controls.quality->SetSelection(0);
+            ClearLog();
+            ClickButton(controls.exit);
+        }
+        ExpectLog(LogLines(), c.log, "Exit");
+        EXPECT_EQ(ReadFile(c.saved), c.savedText);
+        EXPECT_EQ(ReadFile(profile), own);
+        struct stat status;
+        ASSERT_EQ(stat(c.saved.c_str(), &status), 0);
+        if ( c.saved != UserFile() )
+        {
+            EXPECT_EQ(status.st_uid, AsPlayer::Nobody);
+            EXPECT_EQ(status.st_gid, players) << "the next member can still save";
+            EXPECT_EQ(status.st_mode & 07777, 0664u);
+            EXPECT_FALSE(FileExists(UserFile()));
+        }
+        ASSERT_EQ(lstat(link.c_str(), &status), 0);
+        EXPECT_EQ(S_ISLNK(status.st_mode), c.saved != link) << "a link stays one";
     }
 }
 
@@ -542,7 +755,7 @@ TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
     ExpectShown(first, DefaultsShown, "first start");
     ExpectLog(LogLines(), StartLog(ValueLines("0", "1920x1080", "1", "1")), "first start");
     EXPECT_FALSE(FileExists(m_game + "/preferences.ini"));
-    EXPECT_EQ(ReadFile(UserFile()), Defaults);
+    EXPECT_EQ(ReadFile(UserFile()), Noted(Defaults));
 
     ClearLog();
     first.quality->SetSelection(2);
@@ -551,7 +764,7 @@ TEST_F(ReadOnlyGameFolderTest, AChoiceSavedInOneRunIsWhatTheNextRunShows)
               {"Error: can't open file '" + TempName() + "' (error 30: ...",
                "Error: Error saving user configuration data."},
               "Exit");
-    const std::string saved = Prefs("0", "1920x1080", "1", "2");
+    const std::string saved = Noted(Prefs("0", "1920x1080", "1", "2"));
     EXPECT_EQ(ReadFile(UserFile()), saved);
 
     ClearLog();
@@ -577,7 +790,7 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         {"one choice of the player's", "# mine\nquality=2\n", {0, "1920x1080", false, 2},
          ValueLines("0", "1920x1080", "1", "2"), "# mine\nquality=2\n"},
         {"no choices, only a comment", "# mine\n", DefaultsShown,
-         StartLog(ValueLines("0", "1920x1080", "1", "1")), Defaults + "# mine\n"},
+         StartLog(ValueLines("0", "1920x1080", "1", "1")), Noted(Defaults) + "# mine\n"},
     };
     for ( const auto& c : cases )
     {

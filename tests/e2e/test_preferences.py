@@ -12,6 +12,11 @@ SECOND = preferences_file(1, "1920x1080", 0, 2)
 prefs = preferences_file
 
 
+def noted(choices, folder):
+    """The per-user file holding choices saved for a game folder."""
+    return choices + b"folder=" + os.fsencode(os.path.realpath(folder)) + b"\n"
+
+
 class Player:
     def play(self, stored, actions, finish="Exit"):
         """Runs the launcher on stored preferences, performs the player's actions by
@@ -71,6 +76,15 @@ class TwoMonitors(Player, unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
 
 
+class ValuesAsWritten(Player, unittest.TestCase):
+    def test_every_line_of_the_log_is_the_launchers_own(self):
+        # A stored text is no path, and an escaped line feed starts no line of its own.
+        forged = r"1920x1080\n12:00:00: CMD: ./Galvorance.x86_64 -forged"
+        run = self.play(f"device=$HOME\nresolution={forged}\nquality=${{PATH}}\n".encode(), [])
+        self.assertEqual(run.log_texts(), value_lines("$HOME", forged, 1, "${PATH}"))
+        self.assertEqual(run.read("preferences.ini"), prefs(0, "1920x1080", 0, 1))
+
+
 class SecondMonitorWithAModeOfItsOwn(Player, unittest.TestCase):
     """Monitor 2 offers a size Monitor 1 lacks; the server is shared, so the mode goes again."""
 
@@ -113,7 +127,8 @@ class ReadOnlyPreferences(unittest.TestCase):
         run.press("Exit")
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(run.read("preferences.ini"), stored)
-        self.assertEqual(run.read(".galvorance_launcher", run.home), prefs(1, "1920x1080", 1, 2))
+        self.assertEqual(run.read(".galvorance_launcher", run.home),
+                         noted(prefs(1, "1920x1080", 1, 2), run.cwd))
         self.assertEqual(run.log_texts(), value_lines(1) + [
             "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
             "Error: Error saving user configuration data."])
@@ -162,7 +177,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
                 self.assertEqual(first.wait_exit(), 0)
                 self.assertEqual(first.log_texts(), (creating(first) if stored is None else [])
                                  + value_lines(**shown) + saving(first, stored))
-                saved = prefs(0, "1920x1080", **{"fullscreen": 1, **chosen})
+                saved = noted(prefs(0, "1920x1080", **{"fullscreen": 1, **chosen}), first.cwd)
                 self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
 
                 second = LauncherRun(self, cwd=first.cwd,

@@ -217,7 +217,10 @@ class PerUserFile(unittest.TestCase):
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(run.read("preferences.ini"), stored)
         with open(user_file, "rb") as f:
-            self.assertEqual(f.read(), windows_lines(preferences_file(quality=2)))
+            # With the game folder they belong to, its backslashes escaped.
+            folder = windows_path(os.path.realpath(run.cwd)).replace("\\", "\\\\")
+            self.assertEqual(f.read(), windows_lines(preferences_file(quality=2)
+                                                     + b"folder=" + folder.encode() + b"\n"))
         self.assertEqual(run.log_texts(), value_lines(quality=0) + [
             "Error: can't open file 'preferences.ini' (error 5: Access denied.)",
             "Error: Error saving user configuration data."])
