@@ -137,12 +137,14 @@ void MainFrame::Initialize()
     wxStaticText* label = AddLabel(grid, parent, "Monitor:");
     m_choiceDevice = new wxChoice(parent, ID_CHOICE_DEVICE, wxDefaultPosition,
                                   FromDIP(wxSize(200, -1)));
+    MeasureShownEntryOnly(m_choiceDevice);
     LoadMonitors();
     AddOption(grid, label, m_choiceDevice);
 
     label = AddLabel(grid, parent, "Resolution:");
     m_choiceResolution = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
                                       FromDIP(wxSize(200, -1)));
+    MeasureShownEntryOnly(m_choiceResolution);
     AddOption(grid, label, m_choiceResolution);
 
     m_checkFullscreen = new wxCheckBox(parent, wxID_ANY, "Fullscreen Mode");
@@ -151,6 +153,7 @@ void MainFrame::Initialize()
     label = AddLabel(grid, parent, "Quality Preset:");
     m_choiceQuality = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
                                    FromDIP(wxSize(200, -1)));
+    MeasureShownEntryOnly(m_choiceQuality);
     for ( const QualityPreset& preset : QualityPresets )
         m_choiceQuality->Append(preset.label);
     AddOption(grid, label, m_choiceQuality);
