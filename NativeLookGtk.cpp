@@ -131,10 +131,10 @@ void TieLabel(wxStaticText* label, wxWindow* control)
                                   control->GetHandle());
 }
 
-// GTK sizes a list to fit every row, and measures them all again each time
-// the window is shown: with the thirty-odd sizes of a real monitor that is
-// several milliseconds of start-up. The list's width is fixed anyway, and
-// every row is one line of the same font.
+// GTK sizes a list to fit the widest of its rows, measuring every one while
+// the window is shown: with the thirty-odd sizes of a real monitor, some
+// milliseconds of start-up. The list's width is fixed anyway, and every row
+// is one line of the same font.
 void MeasureShownEntryOnly(wxChoice* list)
 {
     GtkWidget* shown = gtk_bin_get_child(GTK_BIN(list->GetHandle()));
