@@ -137,12 +137,14 @@ void MainFrame::Initialize()
     wxStaticText* label = AddLabel(grid, parent, "Monitor:");
     m_choiceDevice = new wxChoice(parent, ID_CHOICE_DEVICE, wxDefaultPosition,
                                   FromDIP(wxSize(200, -1)));
+    MeasureShownEntryOnly(m_choiceDevice);
     LoadMonitors();
     AddOption(grid, label, m_choiceDevice);
 
     label = AddLabel(grid, parent, "Resolution:");
     m_choiceResolution = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
                                       FromDIP(wxSize(200, -1)));
+    MeasureShownEntryOnly(m_choiceResolution);
     AddOption(grid, label, m_choiceResolution);
 
     m_checkFullscreen = new wxCheckBox(parent, wxID_ANY, "Fullscreen Mode");
@@ -151,6 +153,7 @@ void MainFrame::Initialize()
     label = AddLabel(grid, parent, "Quality Preset:");
     m_choiceQuality = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
                                    FromDIP(wxSize(200, -1)));
+    MeasureShownEntryOnly(m_choiceQuality);
     for ( const QualityPreset& preset : QualityPresets )
         m_choiceQuality->Append(preset.label);
     AddOption(grid, label, m_choiceQuality);
@@ -279,21 +282,32 @@ void MainFrame::CloseAndWakeUp()
 void MainFrame::OnMonitorsChanged()
 {
     const KeptFocus focus(this);
-    const int device = m_choiceDevice->GetSelection();
     // Taken from the old list: the same index may now be another monitor.
-    const wxString chosen = device != wxNOT_FOUND ? m_monitorIds[device] : wxString();
+    RememberChoice();
     // The toolkit keeps what it has learnt of the displays until told.
     wxDisplay::InvalidateCache();
     LoadMonitors();
     // Before the stored choices are loaded there is nothing to keep.
-    if ( device != wxNOT_FOUND )
-    {
-        if ( !m_choiceDevice->IsEmpty() )
-            m_choiceDevice->SetSelection(
-                EntryOrDefault(m_monitorIds.Index(chosen), m_choiceDevice->GetCount(),
-                               DefaultChoices().device));
-        LoadResolutionsKeepingSize();
-    }
+    if ( m_chosenMonitor.empty() )
+        return;
+    if ( !m_choiceDevice->IsEmpty() )
+        m_choiceDevice->SetSelection(
+            EntryOrDefault(m_monitorIds.Index(m_chosenMonitor), m_choiceDevice->GetCount(),
+                           DefaultChoices().device));
+    LoadResolutions();
+    if ( !m_chosenSize.empty() )
+        m_choiceResolution->SetStringSelection(m_chosenSize);
+}
+
+void MainFrame::RememberChoice()
+{
+    // With every output off the toolkit may still list one monitor, made up
+    // of the whole screen: choosing it is no choice of the player's.
+    const int device = m_choiceDevice->GetSelection();
+    if ( device == wxNOT_FOUND || !m_monitorOn[device] )
+        return;
+    m_chosenMonitor = m_monitorIds[device];
+    m_chosenSize = m_choiceResolution->GetStringSelection();
 }
 
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
@@ -400,11 +414,20 @@ GameChoices MainFrame::Choices() const
 void MainFrame::LoadMonitors()
 {
     m_choiceDevice->Clear();
-    m_monitorIds.clear();
+    wxArrayString ids;
     for ( unsigned i = 0; i < wxDisplay::GetCount(); ++i )
+        ids.Add(MonitorId(i));
+    // Numbered as the game, which starts afresh, numbers them.
+    const MonitorOrder order = PlatformMonitorOrder();
+    m_displays = InStartOrder(ids, order.names);
+    m_monitorIds.clear();
+    m_monitorOn.clear();
+    for ( size_t entry = 0; entry < m_displays.size(); ++entry )
     {
-        m_choiceDevice->Append(wxString::Format("Monitor %d", i + 1));
-        m_monitorIds.Add(MonitorId(i));
+        const unsigned display = m_displays[entry];
+        m_choiceDevice->Append(wxString::Format("Monitor %d", static_cast<int>(entry) + 1));
+        m_monitorIds.Add(ids[display]);
+        m_monitorOn.push_back(!order.known || order.names.Index(ids[display]) != wxNOT_FOUND);
     }
 }
 
@@ -420,8 +443,9 @@ void MainFrame::LoadResolutions()
     // until then an entry may name a display that no longer exists.
     const int selected = m_choiceDevice->GetSelection();
     const unsigned index =
-        selected >= 0 && static_cast<unsigned>(selected) < count
-            ? static_cast<unsigned>(selected)
+        selected >= 0 && static_cast<size_t>(selected) < m_displays.size() &&
+                m_displays[selected] < count
+            ? m_displays[selected]
             : 0;
 
     const wxArrayString texts = MonitorResolutions(index);

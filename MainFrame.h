@@ -2,6 +2,7 @@
 #define GALVORANCE_MAINFRAME_H
 
 #include <memory>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -39,7 +40,8 @@ public:
     void OnLink(wxHyperlinkEvent& event);
     // Refills the monitor list when monitors come or go, keeping the chosen
     // monitor where it is still there, whatever its new place in the list,
-    // and the size where that monitor offers it.
+    // and the size where that monitor offers it. While no monitor is on, the
+    // choice is kept for the one that comes back.
     void OnMonitorsChanged();
 
     void LoadSettings();
@@ -57,6 +59,9 @@ private:
     // Rebuilds the resolution list for the chosen monitor, keeping the
     // chosen size where that monitor offers it.
     void LoadResolutionsKeepingSize();
+    // Takes what the lists show as the choice to keep while monitors come and
+    // go, unless the monitor shown is none that is on.
+    void RememberChoice();
     void CloseAndWakeUp();
     void ReportGameNotStarted(const wxString& text);
     void ShowAddress(const wxString& url);
@@ -66,7 +71,12 @@ private:
     wxCheckBox* m_checkFullscreen = nullptr;
     wxChoice* m_choiceQuality = nullptr;
     wxButton* m_buttonPlay = nullptr;
-    wxArrayString m_monitorIds; // MonitorId of each monitor list entry
+    // Of each monitor list entry, in the order the game numbers the monitors:
+    std::vector<unsigned> m_displays; // the toolkit's display index
+    wxArrayString m_monitorIds;       // MonitorId
+    std::vector<bool> m_monitorOn;    // listed by the platform among those on
+    wxString m_chosenMonitor;         // MonitorId; empty until choices load
+    wxString m_chosenSize;
     std::unique_ptr<MonitorWatch> m_monitorWatch;
 
     wxDECLARE_EVENT_TABLE();

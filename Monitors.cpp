@@ -100,6 +100,31 @@ wxString MonitorId(unsigned index)
     return name;
 }
 
+std::vector<unsigned> InStartOrder(const wxArrayString& ids,
+                                   const wxArrayString& names)
+{
+    std::vector<unsigned> order;
+    std::vector<bool> placed(ids.size(), false);
+    for ( const wxString& name : names )
+    {
+        for ( size_t i = 0; i < ids.size(); ++i )
+        {
+            if ( !placed[i] && ids[i] == name )
+            {
+                placed[i] = true;
+                order.push_back(static_cast<unsigned>(i));
+                break;
+            }
+        }
+    }
+    for ( size_t i = 0; i < ids.size(); ++i )
+    {
+        if ( !placed[i] )
+            order.push_back(static_cast<unsigned>(i));
+    }
+    return order;
+}
+
 // GTK builds ask RandR and GDK instead (MonitorsGtk.cpp).
 #ifndef __WXGTK__
 
@@ -107,6 +132,11 @@ wxString PlatformMonitorName(unsigned WXUNUSED(index),
                              const wxRect& WXUNUSED(geometry))
 {
     return wxString();
+}
+
+MonitorOrder PlatformMonitorOrder()
+{
+    return MonitorOrder();
 }
 
 wxArrayVideoModes PlatformModes(unsigned WXUNUSED(index),

@@ -2,6 +2,7 @@
 #define GALVORANCE_MONITORS_H
 
 #include <functional>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/display.h>
@@ -38,6 +39,22 @@ wxString MonitorId(unsigned index);
 // The platform's name of the monitor, such as its output's; empty where the
 // platform names none.
 wxString PlatformMonitorName(unsigned index, const wxRect& geometry);
+
+// How the platform numbers the monitors for a program that starts now. A
+// running program's toolkit keeps them in the order they arrived, so after a
+// monitor goes and comes back the two orders can differ.
+struct MonitorOrder
+{
+    bool known = false;  // false where the platform keeps no order of its own
+    wxArrayString names; // PlatformMonitorName of each monitor that is on
+};
+MonitorOrder PlatformMonitorOrder();
+
+// The display indices in the platform's order: ids holds each display's
+// MonitorId by index, names the platform's order; displays it does not name
+// follow in the toolkit's order.
+std::vector<unsigned> InStartOrder(const wxArrayString& ids,
+                                   const wxArrayString& names);
 
 // Calls back while it lives whenever monitors are switched on or off.
 class MonitorWatch

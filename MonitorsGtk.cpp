@@ -132,6 +132,55 @@ wxString PlatformMonitorName(unsigned index, const wxRect& geometry)
     return model ? wxString::FromUTF8(model) : wxString();
 }
 
+// GDK numbers the monitors, when a program starts, as RandR lists them (the
+// primary first, then by output); later arrivals join the end of its list.
+// Needs RandR 1.5, which lists monitors rather than outputs.
+MonitorOrder PlatformMonitorOrder()
+{
+    MonitorOrder order;
+    GdkDisplay* display = gdk_display_get_default();
+    if ( !display || !GDK_IS_X11_DISPLAY(display) )
+        return order;
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if ( !XRRQueryExtension(xdisplay, &event, &error) ||
+         !XRRQueryVersion(xdisplay, &major, &minor) ||
+         major < 1 || (major == 1 && minor < 5) )
+        return order;
+
+    gdk_x11_display_error_trap_push(display);
+    int count = 0;
+    XRRMonitorInfo* monitors =
+        XRRGetMonitors(xdisplay, DefaultRootWindow(xdisplay), True, &count);
+    // With no monitor on, the answer is no list at all.
+    if ( gdk_x11_display_error_trap_pop(display) != 0 )
+        count = 0;
+    else
+        order.known = true;
+    if ( !monitors )
+        return order;
+    // Named as GDK names them, by the first output of each, as GDK takes it.
+    const int known = gdk_display_get_n_monitors(display);
+    for ( int i = 0; i < count; ++i )
+    {
+        if ( monitors[i].noutput < 1 )
+            continue;
+        for ( int k = 0; k < known; ++k )
+        {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, k);
+            const char* model = monitor ? gdk_monitor_get_model(monitor) : nullptr;
+            if ( model &&
+                 gdk_x11_monitor_get_output(monitor) == monitors[i].outputs[0] )
+            {
+                order.names.Add(wxString::FromUTF8(model));
+                break;
+            }
+        }
+    }
+    XRRFreeMonitors(monitors);
+    return order;
+}
+
 // GTK tells the default screen, not the window, of monitors coming and going.
 MonitorWatch::MonitorWatch(wxWindow* window, std::function<void()> changed)
     : m_window(window), m_changed(std::move(changed))

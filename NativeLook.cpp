@@ -28,6 +28,10 @@ void TieLabel(wxStaticText* WXUNUSED(label), wxWindow* WXUNUSED(control))
 {
 }
 
+void MeasureShownEntryOnly(wxChoice* WXUNUSED(list))
+{
+}
+
 void UseLinkColours(wxHyperlinkCtrl* WXUNUSED(link), const char* WXUNUSED(normal),
                     const char* WXUNUSED(hover), const char* WXUNUSED(visited))
 {

@@ -10,6 +10,7 @@
 
 #include <wx/iconbndl.h>
 
+class wxChoice;
 class wxHyperlinkCtrl;
 class wxStaticText;
 class wxWindow;
@@ -27,6 +28,10 @@ std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm);
 
 // Makes label the one a screen reader announces for control.
 void TieLabel(wxStaticText* label, wxWindow* control);
+
+// Lets a list of fixed width be measured by the entry it shows rather than by
+// every entry it holds.
+void MeasureShownEntryOnly(wxChoice* list);
 
 // Colours for a link on the window's fixed light background.
 void UseLinkColours(wxHyperlinkCtrl* link, const char* normal,

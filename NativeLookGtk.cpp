@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <wx/bitmap.h>
+#include <wx/choice.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
 
@@ -128,6 +129,17 @@ void TieLabel(wxStaticText* label, wxWindow* control)
 {
     gtk_label_set_mnemonic_widget(GTK_LABEL(label->GetHandle()),
                                   control->GetHandle());
+}
+
+// GTK sizes a list to fit the widest of its rows, measuring every one while
+// the window is shown: with the thirty-odd sizes of a real monitor, some
+// milliseconds of start-up. The list's width is fixed anyway, and every row
+// is one line of the same font.
+void MeasureShownEntryOnly(wxChoice* list)
+{
+    GtkWidget* shown = gtk_bin_get_child(GTK_BIN(list->GetHandle()));
+    if ( shown && GTK_IS_CELL_VIEW(shown) )
+        gtk_cell_view_set_fit_model(GTK_CELL_VIEW(shown), FALSE);
 }
 
 // The theme's link colours are meant for the theme's own background, not for

@@ -239,6 +239,39 @@ TEST(InPlayerOrder, TheFirstSizeThenTheOthersFromTheLargestDown)
     }
 }
 
+TEST(InStartOrder, ThePlatformsOrderThenTheToolkitsForTheRest)
+{
+    using Indices = std::vector<unsigned>;
+    const struct
+    {
+        const char* name;
+        Strings ids;   // MonitorId by display index
+        Strings names; // the platform's order
+        Indices order;
+    } cases[] = {
+        {"the same order", {"DUMMY0", "DUMMY1"}, {"DUMMY0", "DUMMY1"}, {0, 1}},
+        {"the first monitor back after the second: it comes first again",
+         {"DUMMY1", "DUMMY0"}, {"DUMMY0", "DUMMY1"}, {1, 0}},
+        {"one the platform no longer lists goes last",
+         {"HDMI-1", "DP-1", "eDP-1"}, {"eDP-1", "HDMI-1"}, {2, 0, 1}},
+        {"a name the toolkit does not know yet is passed over",
+         {"DUMMY1"}, {"DUMMY0", "DUMMY1"}, {0}},
+        {"no order of the platform's: the toolkit's",
+         {"0,0 1920x1080", "1920,0 1920x1080"}, {}, {0, 1}},
+        {"one name, each display once", {"X", "X"}, {"X", "X", "X"}, {0, 1}},
+        {"no displays", {}, {"DUMMY0"}, {}},
+    };
+    for ( const auto& c : cases )
+    {
+        wxArrayString ids, names;
+        for ( const std::string& id : c.ids )
+            ids.Add(id);
+        for ( const std::string& name : c.names )
+            names.Add(name);
+        EXPECT_EQ(InStartOrder(ids, names), c.order) << c.name;
+    }
+}
+
 TEST_F(LauncherTest, LoadResolutionsListsTheMonitorSizeAndSelectsIt)
 {
     MainFrame* frame = NewFrame();

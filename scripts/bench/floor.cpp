@@ -2,6 +2,11 @@
 // layout, with the same banner, icon and looks, showing the default choices,
 // but with no preferences file, no monitor or mode lookup and no game
 // command. The benchmark's floor: what any program showing this window pays.
+//   launcher-floor [MONITORS SIZES]
+// The lists hold as many rows as the launcher's would (default 1 and 1):
+// GTK measures each row, so the counts are part of what the window costs.
+// They are given, not looked up, so that the floor holds none of the
+// launcher's logic; the benchmark counts them with xrandr.
 #include <vector>
 
 #include <wx/app.h>
@@ -26,12 +31,34 @@
 namespace
 {
 
+// count rows for a list, row(i) the text of row i.
+std::vector<wxString> Rows(unsigned count, wxString (*row)(unsigned))
+{
+    std::vector<wxString> rows;
+    for ( unsigned i = 0; i < count; ++i )
+        rows.push_back(row(i));
+    return rows;
+}
+
+wxString MonitorRow(unsigned i)
+{
+    return wxString::Format("Monitor %u", i + 1);
+}
+
+// The default size first, then made-up sizes of the same form.
+wxString SizeRow(unsigned i)
+{
+    return i == 0 ? wxString("1920x1080")
+                  : wxString::Format("%ux%u", 640 + 16 * i, 360 + 9 * i);
+}
+
 void AddOption(wxFlexGridSizer* grid, wxWindow* parent, const wxString& text,
                const std::vector<wxString>& entries, int selected = 0)
 {
     auto* label = new wxStaticText(parent, wxID_ANY, text);
     grid->Add(label, 0, wxALIGN_CENTRE_VERTICAL, 0);
     auto* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxSize(200, -1));
+    MeasureShownEntryOnly(choice);
     for ( const wxString& entry : entries )
         choice->Append(entry);
     choice->SetSelection(selected);
@@ -48,7 +75,7 @@ void AddLink(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label,
     grid->Add(link, 0, 0, 0);
 }
 
-void BuildWindow(wxFrame* frame)
+void BuildWindow(wxFrame* frame, unsigned monitors, unsigned sizes)
 {
     frame->SetBackgroundColour(wxColour("#ffe8c0"));
     frame->SetForegroundColour(wxColour("#000000"));
@@ -67,8 +94,8 @@ void BuildWindow(wxFrame* frame)
 
     auto* grid = new wxFlexGridSizer(2, 10, 10);
     column->Add(grid, 1, wxEXPAND | wxALL, 10);
-    AddOption(grid, frame, "Monitor:", {"Monitor 1"});
-    AddOption(grid, frame, "Resolution:", {"1920x1080"});
+    AddOption(grid, frame, "Monitor:", Rows(monitors, MonitorRow));
+    AddOption(grid, frame, "Resolution:", Rows(sizes, SizeRow));
     auto* fullscreen = new wxCheckBox(frame, wxID_ANY, "Fullscreen Mode");
     fullscreen->SetValue(true);
     grid->Add(0, 0);
@@ -99,6 +126,15 @@ void BuildWindow(wxFrame* frame)
 
 class FloorApp : public wxApp
 {
+    // The count given as argument n, else 1.
+    unsigned Count(int n) const
+    {
+        unsigned long count = 1;
+        if ( n < argc && (!argv[n].ToULong(&count) || count < 1 || count > 1000) )
+            count = 1;
+        return static_cast<unsigned>(count);
+    }
+
 public:
     bool Initialize(int& argc, wxChar** argv) override
     {
@@ -116,7 +152,7 @@ public:
                                   wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP |
                                       wxCLOSE_BOX | wxSYSTEM_MENU);
         frame->SetIcons(icon());
-        BuildWindow(frame);
+        BuildWindow(frame, Count(1), Count(2));
         frame->Show(true);
         return true;
     }

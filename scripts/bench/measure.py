@@ -212,7 +212,7 @@ def main():
     print(f"Machine: {os.cpu_count()} cores ({len(os.sched_getaffinity(0))} usable), {cpu_model()}, "
           f"{platform.system()} {platform.release()}")
     scale = f", GDK_SCALE={args.scale}" if args.scale else ""
-    print(f"Runs:    {args.runs} each after one warm-up, interleaved, on Xvfb {args.display}{scale}")
+    print(f"Runs:    {args.runs} each after one warm-up, interleaved, on X display {args.display}{scale}")
     print()
     print(f"{'program':<10}{'map time, ms':>14}  {'min-max':<15}{'peak RSS, MiB':>15}  {'min-max':<13}")
     medians = {}

@@ -32,9 +32,9 @@ def size_of(text):
 class Lists:
     """A launcher run read over the accessibility bus."""
 
-    def launch(self, stored, display=None):
+    def launch(self, stored, display=None, cwd=None):
         run = LauncherRun(self, preferences=stored, env={"STAND_IN_SECONDS": "1"},
-                          display=display)
+                          display=display, cwd=cwd)
         AccessibilityBus.prepare(run, bus)
         write_stand_in_game(run.cwd)
         run.start()
@@ -51,6 +51,10 @@ class Lists:
 
         wait_until(lambda: shown() == (monitors, resolution), timeout, interval=0.1)
         self.assertEqual(shown(), (monitors, resolution))
+
+    def shown_texts(self, run):
+        """What each list shows, top to bottom."""
+        return [c[1] for c in bus.view(run)["controls"] if c[0] == "combo box"]
 
     def start_game(self, run):
         run.press("Start Game")
@@ -91,6 +95,12 @@ class OwnModes(Lists, unittest.TestCase):
                 self.assertEqual(self.start_game(run), game_args(*expected))
 
 
+# The test server's two monitors as it starts them, and a third right of them.
+TWO_SIDE_BY_SIDE = ["--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
+                    "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"]
+THIRD_BESIDE = ["--output", "DUMMY2", "--mode", "1920x1080", "--right-of", "DUMMY1"]
+
+
 class MonitorsComingAndGoing(Lists, unittest.TestCase):
     """The second monitor is switched off and on while the window is open."""
 
@@ -128,10 +138,41 @@ class MonitorsComingAndGoing(Lists, unittest.TestCase):
         self.assertEqual(self.start_game(run), game_args(1280, 720, 2))
 
 
-# The test server's two monitors as it starts them, and a third right of them.
-TWO_SIDE_BY_SIDE = ["--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
-                    "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"]
-THIRD_BESIDE = ["--output", "DUMMY2", "--mode", "1920x1080", "--right-of", "DUMMY1"]
+
+class MonitorsComingBack(Lists, unittest.TestCase):
+    """The second monitor is chosen; monitors go and come back while the window is open."""
+
+    def setUp(self):
+        test_display()
+        add_own_mode(self, "DUMMY1")
+        # The server is shared: both are always put back as it starts them.
+        self.addCleanup(xrandr, *TWO_SIDE_BY_SIDE)
+        self.second = resolution_entries("DUMMY1")
+        self.two = ["Monitor 1", "Monitor 2"]
+
+    def test_the_returned_first_monitor_is_numbered_as_a_fresh_start_numbers_it(self):
+        run = self.launch(prefs(1, OWN_MODE))
+        self.wait_lists(run, (self.two, "Monitor 2"), (self.second, OWN_MODE))
+        xrandr("--output", "DUMMY0", "--off")
+        self.wait_lists(run, (["Monitor 1"], "Monitor 1"), (self.second, OWN_MODE))
+        # Back to the left: a program started now counts it as monitor 1 again.
+        xrandr("--output", "DUMMY0", "--mode", "1920x1080", "--left-of", "DUMMY1")
+        self.wait_lists(run, (self.two, "Monitor 2"), (self.second, OWN_MODE))
+        self.assertEqual(self.start_game(run), game_args(*size_of(OWN_MODE), 2))
+        self.assertEqual(run.preferences(), prefs(1, OWN_MODE).decode())
+
+        again = self.launch(None, cwd=run.cwd)
+        self.wait_lists(again, (self.two, "Monitor 2"), (self.second, OWN_MODE))
+
+    def test_every_monitor_off_then_on_the_chosen_one_is_chosen_again(self):
+        run = self.launch(prefs(1, OWN_MODE))
+        self.wait_lists(run, (self.two, "Monitor 2"), (self.second, OWN_MODE))
+        xrandr("--output", "DUMMY0", "--off", "--output", "DUMMY1", "--off")
+        # The screen shrinks to its least, which GTK then offers as the one monitor.
+        wait_until(lambda: self.shown_texts(run)[:2] == ["Monitor 1", "64x64"])
+        xrandr(*TWO_SIDE_BY_SIDE)
+        self.wait_lists(run, (self.two, "Monitor 2"), (self.second, OWN_MODE))
+        self.assertEqual(self.start_game(run), game_args(*size_of(OWN_MODE), 2))
 
 
 class ThreeMonitors(Lists, unittest.TestCase):
