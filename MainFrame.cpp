@@ -19,6 +19,7 @@
 
 #include "Banner.h"
 #include "GameCommand.h"
+#include "MonitorBadge.h"
 #include "Monitors.h"
 #include "NativeLook.h"
 #include "links.h"
@@ -299,6 +300,31 @@ void MainFrame::OnMonitorsChanged()
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
 {
     LoadResolutionsKeepingSize();
+    IdentifyChosenMonitor();
+}
+
+// Only the player's own picks come here: a selection made from code raises
+// no choice event, so neither start-up nor a refill shows the number.
+void MainFrame::IdentifyChosenMonitor()
+{
+    const int entry = m_choiceDevice->GetSelection();
+    if ( m_choiceDevice->GetCount() < 2 || entry == wxNOT_FOUND )
+        return;
+    const wxRect area = MonitorArea(entry);
+    if ( area.IsEmpty() )
+        return;
+    if ( !m_monitorBadge )
+        m_monitorBadge = new MonitorBadge(this);
+    m_monitorBadge->ShowNumber(entry + 1, area);
+}
+
+wxRect MainFrame::MonitorArea(int entry) const
+{
+    // Until GDK has told of a change, an entry may name a display that no
+    // longer exists.
+    if ( entry < 0 || static_cast<unsigned>(entry) >= wxDisplay::GetCount() )
+        return wxRect();
+    return wxDisplay(static_cast<unsigned>(entry)).GetGeometry();
 }
 
 void MainFrame::LoadResolutionsKeepingSize()

@@ -5,6 +5,7 @@
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include "Preferences.h"
@@ -13,6 +14,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxHyperlinkEvent;
+class MonitorBadge;
 class MonitorWatch;
 
 enum
@@ -57,6 +59,11 @@ private:
     // Rebuilds the resolution list for the chosen monitor, keeping the
     // chosen size where that monitor offers it.
     void LoadResolutionsKeepingSize();
+    // Shows the chosen monitor list entry's number on its monitor.
+    void IdentifyChosenMonitor();
+    // The desktop area of the monitor a monitor list entry stands for; empty
+    // where it names none.
+    wxRect MonitorArea(int entry) const;
     void CloseAndWakeUp();
     void ReportGameNotStarted(const wxString& text);
     void ShowAddress(const wxString& url);
@@ -68,6 +75,7 @@ private:
     wxButton* m_buttonPlay = nullptr;
     wxArrayString m_monitorIds; // MonitorId of each monitor list entry
     std::unique_ptr<MonitorWatch> m_monitorWatch;
+    MonitorBadge* m_monitorBadge = nullptr; // a child, made at the first pick
 
     wxDECLARE_EVENT_TABLE();
 };
