@@ -71,10 +71,13 @@ void MonitorBadge::ShowNumber(int number, const wxRect& area)
     Refresh();
 #ifdef __WXGTK__
     Show();
+    // Above whatever was stacked over it since it was last shown.
+    Raise();
 #else
+    // On top among the windows that stay on top already; raising it again
+    // would activate it.
     ShowWithoutActivating();
 #endif
-    Raise();
     m_timer.StartOnce(ShownFor);
 }
 

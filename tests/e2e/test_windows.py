@@ -222,5 +222,19 @@ class PerUserFile(unittest.TestCase):
             "Error: Error saving user configuration data."])
 
 
+class MonitorNumber(unittest.TestCase):
+    def test_with_one_monitor_a_pick_shows_no_number(self):
+        run = WindowsRun(self, preferences=DEFAULTS)
+        launcher = run.start().wait_window()
+        run.focus()
+        # Windows tells of a pick in the open list even when it is the entry
+        # already chosen, the one there is.
+        run.key("alt+Down", "Return")
+        self.assertEqual([window for window, _ in run.shown_windows()], [launcher])
+        run.press("Exit")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(run.read("preferences.ini"), DEFAULTS)
+
+
 if __name__ == "__main__":
     unittest.main()
