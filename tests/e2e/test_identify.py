@@ -9,8 +9,8 @@ import unittest
 from PIL import Image
 
 from accessibility import AccessibilityBus, module_bus
-from launcher import (GAME, LauncherRun, Xvfb, game_options, preferences_file,
-                      test_display, wait_until, write_stand_in_game, xrandr)
+from launcher import (GAME, LauncherRun, Xvfb, centred_within, game_options, monitor_areas,
+                      preferences_file, wait_until, write_stand_in_game, xrandr)
 
 # The window's own colours: its text colour as the plate, its background as the figures.
 PLATE = (0x00, 0x00, 0x00)
@@ -22,19 +22,6 @@ bus = None
 def setUpModule():
     global bus
     bus = module_bus()
-
-
-def monitor_areas(display):
-    """(x, y, width, height) of each monitor in RandR's order, in device pixels."""
-    listing = subprocess.run(["xrandr", "--display", display, "--listmonitors"], check=True,
-                             capture_output=True, text=True, timeout=20).stdout
-    areas = []
-    for line in listing.splitlines()[1:]:
-        geometry = line.split()[2]  # 1920/508x1080/286+0+0
-        size, x, y = geometry.split("+")
-        width, height = (int(part.split("/")[0]) for part in size.split("x"))
-        areas.append((int(x), int(y), width, height))
-    return areas
 
 
 def near(colour, other, tolerance=24):
@@ -50,44 +37,25 @@ class Identify(unittest.TestCase):
         run.wait_window()
         return run
 
-    def badges(self, run):
-        """(x, y, width, height) in root coordinates of the launcher's other shown windows."""
-        d = run.x()
-        found = []
-        for window, title in run.shown_windows():
-            if window == run.window:
-                continue
-            w = d.create_resource_object("window", window)
-            geometry = w.get_geometry()
-            origin = w.translate_coords(d.screen().root, 0, 0)
-            found.append((-origin.x, -origin.y, geometry.width, geometry.height))
-        return found
-
     def wait_badge_on(self, run, area):
-        """Waits until the one badge is centred on area (x, y, width, height); returns its box."""
-        x, y, width, height = area
-
+        """Waits until the launcher shows one window besides its own, centred
+        within area (x, y, width, height); returns its id and box."""
         def centred():
-            badges = self.badges(run)
-            if len(badges) != 1:
-                return None
-            bx, by, bw, bh = badges[0]
-            inside = x <= bx and bx + bw <= x + width and y <= by and by + bh <= y + height
-            centre = abs(2 * bx + bw - (2 * x + width)) <= 2 and abs(2 * by + bh - (2 * y + height)) <= 2
-            return badges[0] if inside and centre else None
+            badges = list(run.other_windows().items())
+            return badges[0] if len(badges) == 1 and centred_within(badges[0][1], area) else None
 
-        run.wait_for(centred, f"the number centred on the monitor at {area}")
-        return centred()
+        found = wait_until(centred)
+        if found is None:
+            run.fail(f"the number was not shown centred on the monitor at {area}; "
+                     f"other windows: {run.other_windows()}")
+        return found
 
     def assert_no_badge(self, run, when):
         run.sync()
-        self.assertEqual(self.badges(run), [], when)
-
-    def badge_window(self, run):
-        return next(window for window, _ in run.shown_windows() if window != run.window)
+        self.assertEqual(run.other_windows(), {}, when)
 
     def test_a_pick_shows_the_number_on_that_monitor_and_it_goes_by_itself(self):
-        first, second = monitor_areas(test_display())[:2]
+        first, second = monitor_areas()[:2]
         # (how the player picks Monitor 2: on the closed list, or in the open one)
         cases = [("Down on the closed list", ["Down"]),
                  ("Return in the open list", ["space", "Down", "Return"])]
@@ -98,8 +66,7 @@ class Identify(unittest.TestCase):
                 run.focus()
                 self.assert_no_badge(run, "at start-up")
                 run.key(*keys)
-                self.wait_badge_on(run, second)
-                window = self.badge_window(run)
+                window, _ = self.wait_badge_on(run, second)
                 attributes = run.x().create_resource_object("window", window).get_attributes()
                 # Past the window manager: no taskbar or window-list entry, no focus.
                 self.assertTrue(attributes.override_redirect)
@@ -113,7 +80,7 @@ class Identify(unittest.TestCase):
                 self.wait_badge_on(run, first)
                 run.key("Down")
                 self.wait_badge_on(run, second)
-                run.wait_for(lambda: not self.badges(run), "the number going by itself")
+                run.wait_for(lambda: not run.other_windows(), "the number going by itself")
 
                 run.press("Start Game")
                 self.assertEqual(run.wait_exit(), 0, run.errors())
@@ -154,8 +121,8 @@ class Identify(unittest.TestCase):
             run = self.launch(env={"GDK_SCALE": str(scale)})
             run.focus()
             run.key("Down")
-            boxes[scale] = self.wait_badge_on(run, monitor_areas(test_display())[1])
-            shots[scale] = self.pixels(run, self.badge_window(run))
+            window, boxes[scale] = self.wait_badge_on(run, monitor_areas()[1])
+            shots[scale] = self.pixels(run, window)
             run.kill()
         # The same size on the monitor at both scales.
         self.assertEqual((boxes[2][2], boxes[2][3]), (2 * boxes[1][2], 2 * boxes[1][3]))
