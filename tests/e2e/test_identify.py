@@ -88,6 +88,18 @@ class Identify(unittest.TestCase):
                 self.assertEqual(run.read("game-args.txt").decode().splitlines(),
                                  [GAME] + game_options(monitor=2))
 
+    def test_a_click_on_the_number_takes_it_away_and_leaves_the_focus(self):
+        first, second = monitor_areas()[:2]
+        run = self.launch()
+        run.focus()
+        run.key("Down")
+        window, (x, y, width, height) = self.wait_badge_on(run, second)
+        run.xdotool("mousemove", x + width // 2, y + height // 2, "click", "1")
+        self.assert_no_badge(run, "after the click")
+        self.assertEqual(run.x().get_input_focus().focus.id, run.window)
+        run.key("Up")
+        self.wait_badge_on(run, first)
+
     def test_no_number_without_a_pick_of_the_player(self):
         run = LauncherRun(self, preferences=preferences_file(device=1))
         AccessibilityBus.prepare(run, bus)
