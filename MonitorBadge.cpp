@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include <wx/brush.h>
 #include <wx/dcclient.h>
 #include <wx/font.h>
-#include <wx/brush.h>
 #include <wx/pen.h>
 
 #ifdef __WXMSW__
