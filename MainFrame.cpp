@@ -19,6 +19,7 @@
 
 #include "Banner.h"
 #include "GameCommand.h"
+#include "MonitorBadge.h"
 #include "Monitors.h"
 #include "NativeLook.h"
 #include "links.h"
@@ -284,6 +285,9 @@ void MainFrame::OnMonitorsChanged()
     const KeptFocus focus(this);
     // Taken from the old list: the same index may now be another monitor.
     RememberChoice();
+    // A number shown for the old list may now name another monitor.
+    if ( m_monitorBadge )
+        m_monitorBadge->Hide();
     // The toolkit keeps what it has learnt of the displays until told.
     wxDisplay::InvalidateCache();
     LoadMonitors();
@@ -313,6 +317,32 @@ void MainFrame::RememberChoice()
 void MainFrame::OnChooseDevice(wxCommandEvent& WXUNUSED(event))
 {
     LoadResolutionsKeepingSize();
+    IdentifyChosenMonitor();
+}
+
+// Only the player's own picks come here: a selection made from code raises
+// no choice event, so neither start-up nor a refill shows the number.
+void MainFrame::IdentifyChosenMonitor()
+{
+    const int entry = m_choiceDevice->GetSelection();
+    if ( m_choiceDevice->GetCount() < 2 || entry == wxNOT_FOUND )
+        return;
+    const wxRect area = MonitorArea(entry);
+    if ( area.IsEmpty() )
+        return;
+    if ( !m_monitorBadge )
+        m_monitorBadge = new MonitorBadge(this);
+    m_monitorBadge->ShowNumber(entry + 1, area);
+}
+
+wxRect MainFrame::MonitorArea(int entry) const
+{
+    // Until GDK has told of a change, an entry may name a display that no
+    // longer exists.
+    if ( entry < 0 || static_cast<size_t>(entry) >= m_displays.size() ||
+         m_displays[entry] >= wxDisplay::GetCount() )
+        return wxRect();
+    return wxDisplay(m_displays[entry]).GetGeometry();
 }
 
 void MainFrame::LoadResolutionsKeepingSize()

@@ -6,6 +6,7 @@
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include "Preferences.h"
@@ -14,6 +15,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxHyperlinkEvent;
+class MonitorBadge;
 class MonitorWatch;
 
 enum
@@ -62,6 +64,11 @@ private:
     // Takes what the lists show as the choice to keep while monitors come and
     // go, unless the monitor shown is none that is on.
     void RememberChoice();
+    // Shows the chosen monitor list entry's number on its monitor.
+    void IdentifyChosenMonitor();
+    // The desktop area of the monitor a monitor list entry stands for; empty
+    // where it names none.
+    wxRect MonitorArea(int entry) const;
     void CloseAndWakeUp();
     void ReportGameNotStarted(const wxString& text);
     void ShowAddress(const wxString& url);
@@ -78,6 +85,7 @@ private:
     wxString m_chosenMonitor;         // MonitorId; empty until choices load
     wxString m_chosenSize;
     std::unique_ptr<MonitorWatch> m_monitorWatch;
+    MonitorBadge* m_monitorBadge = nullptr; // a child, made at the first pick
 
     wxDECLARE_EVENT_TABLE();
 };

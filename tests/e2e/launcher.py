@@ -204,6 +204,26 @@ def resolution_entries(output, display=None, turned=False):
     return [seen(first)] + sorted(rest, key=size_key, reverse=True)
 
 
+def monitor_areas(display=None):
+    """(x, y, width, height) of each monitor in RandR's order, in device pixels."""
+    listing = subprocess.run(["xrandr", "--display", display or test_display(), "--listmonitors"],
+                             check=True, capture_output=True, text=True, timeout=20).stdout
+    areas = []
+    for line in listing.splitlines()[1:]:
+        size, x, y = line.split()[2].split("+")  # 1920/508x1080/286+0+0
+        width, height = (int(part.split("/")[0]) for part in size.split("x"))
+        areas.append((int(x), int(y), width, height))
+    return areas
+
+
+def centred_within(box, area, tolerance=2):
+    """Whether a box (x, y, width, height) lies within area and is centred on it."""
+    (x, y, w, h), (ax, ay, aw, ah) = box, area
+    return (ax <= x and x + w <= ax + aw and ay <= y and y + h <= ay + ah
+            and abs(2 * x + w - (2 * ax + aw)) <= tolerance
+            and abs(2 * y + h - (2 * ay + ah)) <= tolerance)
+
+
 # A size the dummy server's outputs lack (modeline of gtf 1152 648 60).
 OWN_MODE = "1152x648"
 OWN_MODELINE = ["59.91", "1152", "1200", "1320", "1488", "648", "649", "652", "671",
@@ -360,6 +380,23 @@ class LauncherRun:
     def shown_windows(self):
         """(id, title) of the launcher's mapped top-level windows."""
         return shown_windows(self.x(), self.proc.pid)
+
+    def other_windows(self):
+        """{id: (x, y, width, height) in root coordinates} of the launcher's mapped
+        top-level windows besides its window."""
+        d = self.x()
+        boxes = {}
+        for window, _ in self.shown_windows():
+            if window == self.window:
+                continue
+            try:
+                w = d.create_resource_object("window", window)
+                geometry = w.get_geometry()
+                origin = w.translate_coords(d.screen().root, 0, 0)
+            except Xlib.error.XError:
+                continue  # gone meanwhile
+            boxes[window] = (-origin.x, -origin.y, geometry.width, geometry.height)
+        return boxes
 
     def wait_window(self, timeout=20, title=TITLE):
         """Waits until the launcher's window (or another of its windows with the

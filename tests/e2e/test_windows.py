@@ -11,7 +11,8 @@ import shutil
 import subprocess
 import unittest
 
-from launcher import LauncherRun, command_line, game_options, preferences_file, value_lines
+from launcher import (LauncherRun, centred_within, command_line, game_options, monitor_areas,
+                      preferences_file, value_lines)
 from wine import WINE, WineSession, windows_path
 
 STAND_IN = os.environ.get("STAND_IN", "")
@@ -50,10 +51,11 @@ def read_lines(path):
 class WindowsRun(LauncherRun):
     """The launcher under the session's Wine, on its display."""
 
-    def __init__(self, test, **kwargs):
+    def __init__(self, test, session=None, **kwargs):
+        session = session or SESSION
         kwargs.setdefault("wrapper", [WINE])
-        super().__init__(test, display=SESSION.display, **kwargs)
-        self.env.update(SESSION.env)
+        super().__init__(test, display=session.display, **kwargs)
+        self.env.update(session.env)
         # The games a test starts end soon on their own; Wine puts them in
         # sessions of their own, and the session's end stops what is left.
         self.env["STAND_IN_SECONDS"] = "5"
@@ -272,6 +274,52 @@ class OnePerFolder(unittest.TestCase):
         first.wait_for(lambda: first.shown_windows(), "the window back")
         self.assertEqual(second.log_texts(), ["The launcher already runs in C:\\Games\\Galvorance; "
                                               "it has been brought to the front."])
+
+
+class MonitorNumber(unittest.TestCase):
+    def test_a_pick_shows_the_number_within_that_monitor(self):
+        session = WineSession(monitors=2).start()
+        self.addCleanup(session.stop)
+        first, second = monitor_areas(session.display)[:2]
+        run = WindowsRun(self, session=session, preferences=DEFAULTS)
+        run.put_game()
+        launcher = run.start().wait_window()
+        run.focus()
+
+        def shown_within(area):
+            def centred():
+                badges = list(run.other_windows().values())
+                return len(badges) == 1 and centred_within(badges[0], area)
+            run.wait_for(centred, f"the number within the monitor at {area}")
+
+        run.key("Down")
+        shown_within(second)
+        self.assertEqual(run.active_window(), launcher)
+        # The list has kept the keyboard focus: Up picks Monitor 1, and the
+        # number moves there at once.
+        run.key("Up")
+        shown_within(first)
+        run.key("Down")
+        shown_within(second)
+        run.wait_for(lambda: not run.other_windows(), "the number going by itself")
+        self.assertEqual(run.active_window(), launcher)
+
+        run.press("Start Game")
+        self.assertEqual(run.wait_exit(), 0)
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
+        self.assertEqual(read_lines(run.path("game-args.txt")), [GAME] + game_options(monitor=2))
+
+    def test_with_one_monitor_a_pick_shows_no_number(self):
+        run = WindowsRun(self, preferences=DEFAULTS)
+        launcher = run.start().wait_window()
+        run.focus()
+        # Windows tells of a pick in the open list even when it is the entry
+        # already chosen, the one there is.
+        run.key("alt+Down", "Return")
+        self.assertEqual([window for window, _ in run.shown_windows()], [launcher])
+        run.press("Exit")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(run.read("preferences.ini"), DEFAULTS)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Windows programs under Wine, for the tests of the Windows build.
 
-A WineSession belongs to one test run: an Xvfb of its own, openbox managing
+A WineSession belongs to one test run: an Xvfb of its own (or, for two
+monitors, an Xorg with the dummy driver), openbox managing
 it (without a window manager, key presses sent to Wine's windows are often
 lost) and a Wine prefix in a temporary directory, never the real home's. The
 launcher runs through LauncherRun with Wine as its wrapper: Wine's loader
@@ -27,9 +28,67 @@ WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
 
 
+# Two monitors of 1920x1080 side by side, as scripts/xservers.sh starts them.
+DUMMY_CONF = """Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 4096 2160
+    EndSubSection
+EndSection
+"""
+
+
+class TwoMonitorXorg:
+    """An Xorg of a session's own with the dummy driver and two monitors (needs root)."""
+
+    def start(self):
+        self.root = tempfile.mkdtemp(prefix="galvorance-xorg.")
+        conf = os.path.join(self.root, "dummy.conf")
+        with open(conf, "w") as f:
+            f.write(DUMMY_CONF)
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xorg", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                                      "-config", conf, "-logfile", os.path.join(self.root, "xorg.log")],
+                                     pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xorg (dummy) did not start")
+        self.display = ":" + number
+        for args in (["--output", "DUMMY0", "--mode", "1920x1080"],
+                     ["--addmode", "DUMMY1", "1920x1080"],
+                     ["--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"], []):
+            subprocess.run(["xrandr", "--display", self.display, *args], check=True,
+                           capture_output=True, timeout=20)
+        return self
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=20)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
 class WineSession:
-    def __init__(self, size="1920x1080"):
+    def __init__(self, size="1920x1080", monitors=1):
         self.size = size
+        self.monitors = monitors
         self.root = None
         self.server = None
         self.wm = None
@@ -39,7 +98,7 @@ class WineSession:
         self.prefix = os.path.join(self.root, "prefix")
         home = os.path.join(self.root, "home")
         os.makedirs(home)
-        self.server = Xvfb(size=self.size).start()
+        self.server = (TwoMonitorXorg() if self.monitors == 2 else Xvfb(size=self.size)).start()
         self.display = self.server.display
         self.env = {"WINEPREFIX": self.prefix, "WINEARCH": "win64", "WINEDEBUG": "-all",
                     # No .NET or browser engine: the launcher needs neither, and

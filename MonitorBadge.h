@@ -1,0 +1,56 @@
+#ifndef GALVORANCE_MONITORBADGE_H
+#define GALVORANCE_MONITORBADGE_H
+
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#ifdef __WXGTK__
+#include <wx/popupwin.h>
+// GTK shows a popup window past the window manager: it never takes the
+// focus and is in no taskbar or window list.
+using MonitorBadgeBase = wxPopupWindow;
+#else
+#include <wx/frame.h>
+// wxMSW's popup window makes itself the foreground window when shown, which
+// takes the focus from the list; a tool frame shown without activation
+// leaves it there.
+using MonitorBadgeBase = wxFrame;
+#endif
+
+class wxMouseEvent;
+class wxPaintEvent;
+
+// A monitor's number, large in the middle of that monitor for a moment, so
+// that the player sees which monitor a list entry stands for. Light figures
+// on a dark plate in its owner's colours; it takes no focus, goes by itself,
+// and is destroyed with its owner.
+class MonitorBadge : public MonitorBadgeBase
+{
+public:
+    explicit MonitorBadge(wxWindow* owner);
+
+    // Shows number centred on area (desktop coordinates) for a moment; a
+    // badge still shown moves there at once and starts its moment again.
+    void ShowNumber(int number, const wxRect& area);
+
+#ifdef __WXMSW__
+    WXLRESULT MSWWindowProc(WXUINT message, WXWPARAM wParam,
+                            WXLPARAM lParam) override;
+#endif
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnClick(wxMouseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    const wxColour m_plate;
+    const wxColour m_figures;
+    wxString m_number;
+    wxTimer m_timer; // stopped with the badge: it never fires on a dead one
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif // GALVORANCE_MONITORBADGE_H
