@@ -1,13 +1,13 @@
 # Makes Debian roots with debootstrap, from the Debian mirror this machine's
-# apt sources name; sourced by scripts/build-linux and scripts/test.
+# apt sources name; sourced by scripts/build-linux and tests/e2e/test_portable.py.
 #   debian_mirror                       prints the mirror's URI
 #   make_root SUITE DIR CACHE [PKG...]  a minbase root of SUITE in DIR with the
 #                                       packages (and what they need); downloads
 #                                       go through the folder CACHE, which
 #                                       roots of one run share
-#   in_root DIR COMMAND...              runs a command inside the root, with
-#                                       /proc, /dev/pts and /tmp/.X11-unix there
-#                                       only in a mount namespace of its own
+#   in_root DIR COMMAND...              runs a command inside the root, with its
+#                                       /proc mounted only in a mount namespace
+#                                       of its own
 
 # The URI of the first deb source for the machine's own release, whichever
 # of apt's two formats names it.
@@ -54,9 +54,5 @@ in_root() {
     # whatever becomes of this one, and never show on the machine's own table.
     unshare --mount --propagation private -- /bin/sh -c '
         dir=$1; shift
-        mount -t proc proc "$dir/proc" &&
-        mount -t devpts -o newinstance,ptmxmode=0666 devpts "$dir/dev/pts" &&
-        mkdir -p "$dir/tmp/.X11-unix" &&
-        { [ ! -d /tmp/.X11-unix ] || mount --bind /tmp/.X11-unix "$dir/tmp/.X11-unix"; } &&
-        exec chroot "$dir" "$@"' sh "$dir" "$@"
+        mount -t proc proc "$dir/proc" && exec chroot "$dir" "$@"' sh "$dir" "$@"
 }
