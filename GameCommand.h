@@ -27,7 +27,7 @@ wxOperatingSystemId OperatingSystemFamily();
 wxOperatingSystemId KernelFamily(const wxString& kernel);
 
 // What the game is started with: the logged command text and the argument
-// vector handed to the system. False for a family the game does not run on.
+// vector handed to the system.
 struct GameCommand
 {
     wxString text;
@@ -35,6 +35,7 @@ struct GameCommand
     wxString game; // the game's own file, which must be there to start it
 };
 
+// The command for a family; false for a family the game does not run on.
 bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
                       const GameChoices& choices, GameCommand& command);
 

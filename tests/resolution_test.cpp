@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -93,6 +92,25 @@ private:
     const std::vector<Modeline> m_modes;
 };
 
+// The resolution list for each of the two-monitor server's outputs: the size
+// it runs at (it prefers none), then the others by width, then height, from
+// the largest down, where xrandr lists them by area.
+const Strings ServerEntries = {
+    "1920x1080", "2048x1536", "2048x1152", "1920x1440", "1920x1200", "1856x1392",
+    "1792x1344", "1680x1050", "1600x1200", "1600x900",  "1400x1050", "1400x900",
+    "1368x768",  "1280x1024", "1280x960",  "1280x800",  "1280x720",  "1152x864",
+    "1024x768",  "1024x576",  "960x540",   "864x486",   "832x624",   "800x600",
+    "720x405",   "720x400",   "640x480",   "640x400",   "640x360",   "640x350"};
+
+// The same with OwnMode added.
+const Strings ServerEntriesWithOwnMode = {
+    "1920x1080", "2048x1536", "2048x1152", "1920x1440", "1920x1200", "1856x1392",
+    "1792x1344", "1680x1050", "1600x1200", "1600x900",  "1400x1050", "1400x900",
+    "1368x768",  "1280x1024", "1280x960",  "1280x800",  "1280x720",  "1152x864",
+    "1152x648",  "1024x768",  "1024x576",  "960x540",   "864x486",   "832x624",
+    "800x600",   "720x405",   "720x400",   "640x480",   "640x400",   "640x360",
+    "640x350"};
+
 // The distinct sizes an output offers, in the order xrandr lists them, and
 // the one the launcher puts first: the preferred size ("+"), else the
 // current one ("*").
@@ -137,41 +155,6 @@ OutputSizes XrandrSizes(const std::string& output)
     if ( found.first.empty() )
         found.first = current;
     return found;
-}
-
-std::pair<int, int> SizeOf(const std::string& text)
-{
-    int width = 0, height = 0;
-    EXPECT_EQ(std::sscanf(text.c_str(), "%dx%d", &width, &height), 2) << text;
-    return {width, height};
-}
-
-// The resolution list the launcher shows for an output: its first size, then
-// the others from the largest down.
-Strings Entries(const std::string& output)
-{
-    const OutputSizes listed = XrandrSizes(output);
-    Strings rest;
-    std::remove_copy(listed.sizes.begin(), listed.sizes.end(),
-                     std::back_inserter(rest), listed.first);
-    std::sort(rest.begin(), rest.end(),
-              [](const std::string& a, const std::string& b) {
-                  return SizeOf(a) > SizeOf(b);
-              });
-    rest.insert(rest.begin(), listed.first);
-    return rest;
-}
-
-Strings Without(Strings sizes, const std::string& size)
-{
-    sizes.erase(std::remove(sizes.begin(), sizes.end(), size), sizes.end());
-    return sizes;
-}
-
-Strings Sorted(Strings sizes)
-{
-    std::sort(sizes.begin(), sizes.end());
-    return sizes;
 }
 
 } // anonymous namespace
@@ -275,31 +258,25 @@ TEST_F(TwoMonitorTest, EachMonitorOffersItsOwnModes)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
     SecondMonitorsOwnModes own;
-    const Strings first = Entries("DUMMY0");
-    const Strings second = Entries("DUMMY1");
-    // The server's many modes on both; the added one on the second only.
-    ASSERT_GT(first.size(), 10u);
-    ASSERT_EQ(first, Without(second, OwnMode));
-    ASSERT_NE(first, second);
 
     MainFrame* frame = NewFrame();
     FrameControls controls(frame);
     controls.device->SetSelection(0);
     frame->LoadResolutions();
-    EXPECT_EQ(controls.Items(controls.resolution), first);
+    EXPECT_EQ(controls.Items(controls.resolution), ServerEntries);
     EXPECT_EQ(controls.resolution->GetSelection(), 0);
 
     // A size both offer stays chosen.
     controls.resolution->SetStringSelection("1280x720");
     ChooseEntry(controls.device, 1);
-    EXPECT_EQ(controls.Items(controls.resolution), second);
+    EXPECT_EQ(controls.Items(controls.resolution), ServerEntriesWithOwnMode);
     EXPECT_EQ(controls.resolution->GetStringSelection(), "1280x720");
 
     // The second monitor's own size is not offered by the first, whose first
     // entry is selected instead.
     controls.resolution->SetStringSelection(OwnMode);
     ChooseEntry(controls.device, 0);
-    EXPECT_EQ(controls.Items(controls.resolution), first);
+    EXPECT_EQ(controls.Items(controls.resolution), ServerEntries);
     EXPECT_EQ(controls.resolution->GetSelection(), 0);
 
     // Nothing chosen: the new monitor's first entry.
@@ -329,17 +306,16 @@ TEST_F(TwoMonitorTest, ModesGivenOutOfOrderAreListedLargestFirst)
     FrameControls controls(frame);
     controls.device->SetSelection(1);
     frame->LoadResolutions();
-    const Strings entries = controls.Items(controls.resolution);
-    EXPECT_EQ(Sorted(entries), Sorted(listed.sizes));
-    ASSERT_GE(entries.size(), 4u);
-    EXPECT_EQ(entries[0], "1920x1080");
-    EXPECT_EQ(entries[1], "2560x1440");
-    EXPECT_EQ(entries.back(), "320x240");
     // By width, then height, each once; the server lists its own modes by
     // area (1920x1440 before 2048x1152).
-    for ( size_t i = 2; i < entries.size(); ++i )
-        EXPECT_GT(SizeOf(entries[i - 1]), SizeOf(entries[i]))
-            << entries[i - 1] << " before " << entries[i];
+    EXPECT_EQ(controls.Items(controls.resolution),
+              Strings({"1920x1080", "2560x1440", "2048x1536", "2048x1152", "1920x1440",
+                       "1920x1200", "1856x1392", "1792x1344", "1680x1050", "1600x1200",
+                       "1600x900",  "1400x1050", "1400x900",  "1368x768",  "1280x1024",
+                       "1280x960",  "1280x800",  "1280x720",  "1152x864",  "1152x648",
+                       "1024x768",  "1024x576",  "960x540",   "864x486",   "832x624",
+                       "800x600",   "720x405",   "720x400",   "640x480",   "640x400",
+                       "640x360",   "640x350",   "320x240"}));
     EXPECT_EQ(controls.resolution->GetSelection(), 0);
 }
 
@@ -347,7 +323,6 @@ TEST_F(TwoMonitorTest, TheListsFollowAMonitorSwitchedOffAndOn)
 {
     ASSERT_EQ(wxDisplay::GetCount(), 2u);
     SecondMonitorsOwnModes own;
-    const Strings first = Entries("DUMMY0");
 
     // (chosen on the second monitor, chosen once it is gone)
     const struct
@@ -372,7 +347,7 @@ TEST_F(TwoMonitorTest, TheListsFollowAMonitorSwitchedOffAndOn)
                            [] { return wxDisplay::GetCount() == 1; }));
         EXPECT_EQ(controls.Items(controls.device), Strings({"Monitor 1"}));
         EXPECT_EQ(controls.device->GetSelection(), 0);
-        EXPECT_EQ(controls.Items(controls.resolution), first);
+        EXPECT_EQ(controls.Items(controls.resolution), ServerEntries);
         if ( c.after )
             EXPECT_EQ(controls.resolution->GetStringSelection(), c.after);
         else
@@ -387,7 +362,7 @@ TEST_F(TwoMonitorTest, TheListsFollowAMonitorSwitchedOffAndOn)
         EXPECT_EQ(controls.device->GetSelection(), 0);
         EXPECT_EQ(controls.resolution->GetStringSelection(), shown);
         ChooseEntry(controls.device, 1);
-        EXPECT_EQ(controls.Items(controls.resolution), Entries("DUMMY1"));
+        EXPECT_EQ(controls.Items(controls.resolution), ServerEntriesWithOwnMode);
     }
 }
 

@@ -1,6 +1,7 @@
 import os
 import re
 import shutil
+import signal
 import subprocess
 import unittest
 
@@ -16,12 +17,13 @@ EXAMPLE_CMD = command_line()
 DEFAULTS = DEFAULT_PREFERENCES.decode()
 
 # Run before the recording stand-in's own lines: the stand-in notes its pid
-# (one line per game started), its open descriptors, and keeps the preferences
-# file as it finds it when it starts. Its tools are found even when the
-# launcher's PATH is empty.
+# (one line per game started), its open descriptors, its blocked and ignored
+# signals, and keeps the preferences file as it finds it when it starts. Its
+# tools are found even when the launcher's PATH is empty.
 PRELUDE = """PATH=/usr/bin:/bin
 echo $$ >> "$(dirname "$0")/game-pids.txt"
 ls -l /proc/$$/fd > "$(dirname "$0")/game-fds.txt"
+grep -E '^Sig(Blk|Ign):' /proc/$$/status > "$(dirname "$0")/game-signals.txt"
 [ -e preferences.ini ] && cp preferences.ini "$(dirname "$0")/game-preferences.ini"
 """
 
@@ -29,6 +31,15 @@ ls -l /proc/$$/fd > "$(dirname "$0")/game-fds.txt"
 def read_lines(path):
     with open(path) as f:
         return f.read().splitlines()
+
+
+def signal_sets(status_lines):
+    """{"SigBlk": signals, "SigIgn": signals} from the lines of /proc/PID/status."""
+    sets = {}
+    for line in status_lines:
+        name, mask = line.split(":")
+        sets[name] = {n for n in range(1, 65) if int(mask, 16) >> (n - 1) & 1}
+    return sets
 
 
 def transient_for(run, window):
@@ -103,6 +114,11 @@ class StartGame(unittest.TestCase):
         # and event descriptors reach the game.
         fds = run.read("game-fds.txt").decode()
         self.assertNotRegex(fds, r"(socket|pipe|anon_inode):", fds)
+        # Nor the signals GTK ignores (SIGPIPE): a game whose pipe closes ends
+        # by it. glibc's two internal signals, below SIGRTMIN, stay ignored.
+        signals = signal_sets(read_lines(run.path("game-signals.txt")))
+        self.assertEqual(signals["SigBlk"], set())
+        self.assertEqual(signals["SigIgn"] - set(range(32, signal.SIGRTMIN)), set())
         self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")], [EXAMPLE_CMD])
 
     def test_the_choices_are_on_disk_before_the_game_is_forked(self):
