@@ -15,8 +15,10 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tarfile
 import tempfile
+import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -52,6 +54,7 @@ DESKTOP_LIBRARIES = {
     "libglib-2.0.so.0", "libgmodule-2.0.so.0", "libgthread-2.0.so.0", "libfontconfig.so.1",
     "libfreetype.so.6", "libX11.so.6", "libXrandr.so.2", "libXext.so.6", "libpng16.so.16",
     "libz.so.1", "libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.so.1",
+    "ld-linux-x86-64.so.2",
 }
 
 CREATED_LOG = ["Preferences file not found, creating a new one."] + value_lines()
@@ -78,9 +81,13 @@ def setUpModule():
         raise unittest.SkipTest("making and entering the roots needs root")
     folder = tempfile.mkdtemp(prefix="galvorance-roots.", dir=os.path.dirname(CACHE))
     unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
+    start = time.monotonic()
     with ThreadPoolExecutor(len(SYSTEMS)) as pool:
         made = {system: pool.submit(make_root, system, folder) for system in SYSTEMS}
         roots.update({system: future.result() for system, future in made.items()})
+    # What the run's budget spends on them.
+    print(f"Made the roots of {', '.join(SYSTEMS)} in {time.monotonic() - start:.0f} s",
+          file=sys.stderr)
 
 
 # Runs the program inside the root as the player: /proc and the X server's
@@ -139,9 +146,14 @@ def find_banner(image):
 
 class PlayersSystems(unittest.TestCase):
     def start(self, system, game=False):
-        run = RootRun(self, system)
+        # A descriptor the launcher inherits, as from a desktop that leaks one.
+        inherited, writer = os.pipe()
+        self.addCleanup(os.close, inherited)
+        self.addCleanup(os.close, writer)
+        run = RootRun(self, system, pass_fds=[inherited])
         if game:
-            write_stand_in_game(run.cwd)
+            # The stand-in notes its open descriptors first.
+            write_stand_in_game(run.cwd, prelude='ls -l /proc/$$/fd > "$(dirname "$0")/game-fds.txt"\n')
         run.start()
         # A started game stays in the launcher's process group.
         self.addCleanup(kill_group, run.proc.pid)
@@ -179,6 +191,11 @@ class PlayersSystems(unittest.TestCase):
                 self.assertEqual(run.read("game-cwd.txt").decode().splitlines(),
                                  [run.inside(run.cwd)])
                 self.assertIn(command_line(), run.log_texts())
+                # With or without the C library's way to close them at the
+                # start (2.34), the launcher's descriptors stay its own.
+                fds = re.findall(r" (\d+) -> (.*)", run.read("game-fds.txt").decode())
+                self.assertEqual([(fd, what) for fd, what in fds if int(fd) > 2
+                                  and re.match(r"(socket|pipe|anon_inode):", what)], [])
 
     def test_a_missing_game_is_reported_and_the_window_stays(self):
         for system in SYSTEMS:
