@@ -32,29 +32,8 @@ start_xvfb() {
 }
 
 start_dual_xorg() {
-    local conf=$XSERVER_DIR/dummy.conf fdfile=$XSERVER_DIR/xorg.display
-    cat >"$conf" <<'CONF'
-Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 4096 2160
-    EndSubSection
-EndSection
-CONF
+    local conf fdfile=$XSERVER_DIR/xorg.display
+    conf=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/dummy-xorg.conf
     exec {xorg_fd}>"$fdfile"
     Xorg -displayfd "$xorg_fd" -noreset -nolisten tcp -config "$conf" \
         -logfile "$XSERVER_DIR/xorg.log" >"$XSERVER_DIR/xorg.out" 2>&1 &

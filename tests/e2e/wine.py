@@ -28,28 +28,9 @@ WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
 
 
-# Two monitors of 1920x1080 side by side, as scripts/xservers.sh starts them.
-DUMMY_CONF = """Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 4096 2160
-    EndSubSection
-EndSection
-"""
+# The dummy driver's configuration that scripts/xservers.sh starts Xorg with.
+DUMMY_CONF = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                          "dummy-xorg.conf")
 
 
 class TwoMonitorXorg:
@@ -57,9 +38,7 @@ class TwoMonitorXorg:
 
     def start(self):
         self.root = tempfile.mkdtemp(prefix="galvorance-xorg.")
-        conf = os.path.join(self.root, "dummy.conf")
-        with open(conf, "w") as f:
-            f.write(DUMMY_CONF)
+        conf = os.path.realpath(DUMMY_CONF)
         read, write = os.pipe()
         self.proc = subprocess.Popen(["Xorg", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
                                       "-config", conf, "-logfile", os.path.join(self.root, "xorg.log")],
