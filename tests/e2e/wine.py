@@ -84,18 +84,32 @@ class WineSession:
                     # Wine would offer to download them.
                     "WINEDLLOVERRIDES": "mscoree,mshtml="}
         base = dict(os.environ, DISPLAY=self.display, HOME=home, **self.env)
-        self.wm = subprocess.Popen(["openbox"], env=base, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        if not wait_until(lambda: self.wm.poll() is not None or self._wm_ready(), timeout=20) \
-                or self.wm.poll() is not None:
-            self.stop()
-            raise RuntimeError("openbox did not start")
+        self._start_wm(base)
         boot = subprocess.run([WINE, "wineboot", "--init"], env=base, capture_output=True,
                               timeout=timeout)
         if boot.returncode != 0:
             self.stop()
             raise RuntimeError(f"wineboot failed: {boot.stderr.decode(errors='replace')[-2000:]}")
         return self
+
+    def _start_wm(self, env, tries=3):
+        """openbox on the session's display; one that ends at once (seen once in
+        many runs, right after its server started) is started again, and its
+        own words are kept for the error."""
+        log = os.path.join(self.root, "openbox.log")
+        for _ in range(tries):
+            with open(log, "ab") as out:
+                self.wm = subprocess.Popen(["openbox"], env=env, stdout=out, stderr=out,
+                                           start_new_session=True)
+            if wait_until(lambda: self.wm.poll() is not None or self._wm_ready(), timeout=20) \
+                    and self.wm.poll() is None:
+                return
+            self.wm.kill()
+            self.wm.wait()
+        with open(log, errors="replace") as f:
+            said = f.read()[-2000:]
+        self.stop()
+        raise RuntimeError(f"openbox did not start: {said}")
 
     def _wm_ready(self):
         d = xdisplay.Display(self.display)
