@@ -52,6 +52,15 @@ wxSize ModeSize(const XRRScreenResources& screen, RRMode id)
     return wxSize();
 }
 
+// Whether the X server speaks RandR 1.minor or later.
+bool HasRandR(Display* xdisplay, int minor)
+{
+    int event = 0, error = 0, major = 0, version = 0;
+    return XRRQueryExtension(xdisplay, &event, &error) &&
+           XRRQueryVersion(xdisplay, &major, &version) &&
+           (major > 1 || (major == 1 && version >= minor));
+}
+
 void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer changed)
 {
     (*static_cast<const std::function<void()>*>(changed))();
@@ -77,10 +86,7 @@ wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
         return modes;
 
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if ( !XRRQueryExtension(xdisplay, &event, &error) ||
-         !XRRQueryVersion(xdisplay, &major, &minor) ||
-         major < 1 || (major == 1 && minor < 3) )
+    if ( !HasRandR(xdisplay, 3) )
         return modes;
 
     // An output or CRTC gone since GDK last looked answers with an X error,
@@ -142,10 +148,7 @@ MonitorOrder PlatformMonitorOrder()
     if ( !display || !GDK_IS_X11_DISPLAY(display) )
         return order;
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if ( !XRRQueryExtension(xdisplay, &event, &error) ||
-         !XRRQueryVersion(xdisplay, &major, &minor) ||
-         major < 1 || (major == 1 && minor < 5) )
+    if ( !HasRandR(xdisplay, 5) )
         return order;
 
     gdk_x11_display_error_trap_push(display);

@@ -115,33 +115,48 @@ def end_process(pid, grace=EXIT_TIMEOUT):
     return result
 
 
-def run_once(display_name, command, base_env):
-    root = tempfile.mkdtemp(prefix="galvorance-bench.")
+def fresh_run_folder(prefix, base_dir=None):
+    """A folder of one run's own: (root, its working directory holding the
+    first start's preferences.ini, its HOME)."""
+    root = tempfile.mkdtemp(prefix=prefix, dir=base_dir)
     work, home = os.path.join(root, "work"), os.path.join(root, "home")
     os.makedirs(work)
     os.makedirs(home)
     with open(os.path.join(work, "preferences.ini"), "wb") as f:
         f.write(PREFERENCES)
+    return root, work, home
+
+
+def start_until_mapped(d, command, cwd, env, log_path):
+    """Starts command and waits until the X server reports its window mapped:
+    (pid, window, start, mapped). The caller reaps the process with wait4
+    (end_process), never Popen; where the window never comes, it is ended
+    here."""
+    net_wm_pid = d.intern_atom("_NET_WM_PID")
+    d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    d.sync()
+    with open(log_path, "wb") as out:
+        start = time.monotonic()
+        proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=out,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+    proc.returncode = 0
+    try:
+        window, mapped = wait_for_map(d, proc.pid, start + MAP_TIMEOUT, net_wm_pid)
+    except Failure as e:
+        if not e.reaped:
+            end_process(proc.pid, grace=0)
+        raise
+    return proc.pid, window, start, mapped
+
+
+def run_once(display_name, command, base_env):
+    root, work, home = fresh_run_folder("galvorance-bench.")
     env = dict(base_env, HOME=home, DISPLAY=display_name)
     d = xdisplay.Display(display_name)
     pid = None
     try:
-        net_wm_pid = d.intern_atom("_NET_WM_PID")
-        d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        d.sync()
-        with open(os.path.join(root, "output.txt"), "wb") as out:
-            start = time.monotonic()
-            proc = subprocess.Popen(command, cwd=work, env=env, stdout=out, stderr=out,
-                                    stdin=subprocess.DEVNULL, start_new_session=True)
-        pid = proc.pid
-        # Reaped here with wait4, never by Popen.
-        proc.returncode = 0
-        try:
-            window, mapped = wait_for_map(d, pid, start + MAP_TIMEOUT, net_wm_pid)
-        except Failure as e:
-            if e.reaped:
-                pid = None
-            raise
+        pid, window, start, mapped = start_until_mapped(
+            d, command, work, env, os.path.join(root, "output.txt"))
         time.sleep(SETTLE)
         close_window(d, window)
         result = end_process(pid)

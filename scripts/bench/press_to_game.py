@@ -27,7 +27,8 @@ from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from measure import (PREFERENCES, Failure, end_process, wait_for_map)  # noqa: E402
+from measure import (Failure, end_process, fresh_run_folder,  # noqa: E402
+                     start_until_mapped)
 
 GAME_TIMEOUT = 10.0
 # Long enough for the window to take in the focus and the Tabs before the press.
@@ -47,12 +48,7 @@ def key(d, name, press=True, release=True):
 
 
 def run_once(display_name, command, base_env, base_dir):
-    root = tempfile.mkdtemp(prefix="galvorance-press.", dir=base_dir)
-    work, home = os.path.join(root, "work"), os.path.join(root, "home")
-    os.makedirs(work)
-    os.makedirs(home)
-    with open(os.path.join(work, "preferences.ini"), "wb") as f:
-        f.write(PREFERENCES)
+    root, work, home = fresh_run_folder("galvorance-press.", base_dir)
     game = os.path.join(work, "Galvorance.x86_64")
     with open(game, "wb") as f:
         f.write(STAND_IN)
@@ -64,20 +60,8 @@ def run_once(display_name, command, base_env, base_dir):
     d = xdisplay.Display(display_name)
     pid = None
     try:
-        net_wm_pid = d.intern_atom("_NET_WM_PID")
-        d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        d.sync()
-        with open(os.path.join(root, "output.txt"), "wb") as out:
-            proc = subprocess.Popen(command, cwd=work, env=env, stdout=out, stderr=out,
-                                    stdin=subprocess.DEVNULL, start_new_session=True)
-        pid = proc.pid
-        proc.returncode = 0  # reaped with wait4, never by Popen
-        try:
-            window, _ = wait_for_map(d, pid, time.monotonic() + 30, net_wm_pid)
-        except Failure as e:
-            if e.reaped:
-                pid = None
-            raise
+        pid, window, _, _ = start_until_mapped(d, command, work, env,
+                                               os.path.join(root, "output.txt"))
         time.sleep(SETTLE)
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         d.sync()
