@@ -1,5 +1,5 @@
 // The toolkit's own way, for ports that need no native touches (GTK builds
-// use NativeLookGtk.cpp).
+// use src/gtk/NativeLook.cpp).
 #include "NativeLook.h"
 
 #include <wx/window.h>

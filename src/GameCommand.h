@@ -43,6 +43,12 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
 // executable", ...), or an empty text when it can.
 wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
 
+// The file the system starts for a program named without a folder: on
+// Windows the first one beside the launcher, in the working directory, in the
+// system's folders or along PATH; empty when there is none. Elsewhere the
+// game is named by its path, which is returned as it is.
+wxString FindProgram(const wxString& program);
+
 // Starts the game without a shell and without waiting for it, in the working
 // directory and with the launcher's environment; the game runs on after the
 // launcher ends. Returns why the system could not run it ("could not be run

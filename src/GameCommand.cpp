@@ -3,14 +3,10 @@
 #if !defined(__WINDOWS__) && !defined(__APPLE__)
 #include <sys/utsname.h>
 #endif
-#ifdef __WINDOWS__
-#include <wx/msw/wrapwin.h>
-#endif
 
 #include <utility>
 #include <vector>
 
-#include <wx/buffer.h>
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
@@ -110,43 +106,15 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
     return true;
 }
 
-#ifdef __WINDOWS__
-namespace
-{
-
-// The file Windows starts for a program named without a folder: the first
-// one beside the launcher, in the working directory, in the system's folders
-// or along PATH. Empty when there is none.
-wxString FoundAsWindowsStartsIt(const wxString& program)
-{
-    std::vector<wchar_t> path(MAX_PATH);
-    for ( ;; )
-    {
-        const DWORD length = ::SearchPathW(nullptr, program.wc_str(), nullptr,
-                                           static_cast<DWORD>(path.size()),
-                                           path.data(), nullptr);
-        if ( length == 0 )
-            return wxString();
-        if ( length < path.size() )
-            return wxString(path.data(), length);
-        path.resize(length); // the size it needs, with the final null
-    }
-}
-
-} // anonymous namespace
-#endif // __WINDOWS__
-
 wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
 {
     wxString file = game;
-#ifdef __WINDOWS__
     if ( family == wxOS_WINDOWS_NT || family == wxOS_WINDOWS_9X )
     {
-        file = FoundAsWindowsStartsIt(game);
+        file = FindProgram(game);
         if ( file.empty() )
             return "was not found";
     }
-#endif
     // Symbolic links are followed, as the system does when it starts the game.
     if ( !wxFileName::Exists(file, wxFILE_EXISTS_ANY & ~wxFILE_EXISTS_SYMLINK) )
         return "was not found";
@@ -158,27 +126,3 @@ wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
         return "is not executable";
     return wxEmptyString;
 }
-
-// Linux builds start the game with posix_spawn (GameStartPosix.cpp).
-#ifndef __linux__
-
-wxString StartGame(const wxArrayString& arguments)
-{
-    // The wide texts are kept alive here: a build of the toolkit that stores
-    // its strings as UTF-8 makes each one on request.
-    std::vector<wxWCharBuffer> texts;
-    texts.reserve(arguments.size());
-    std::vector<const wchar_t*> argv;
-    for ( const wxString& argument : arguments )
-    {
-        texts.push_back(argument.wc_str());
-        argv.push_back(texts.back().data());
-    }
-    argv.push_back(nullptr);
-
-    // The system reports here only that it could not make the process.
-    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0 ? wxString()
-                                                     : wxString("could not be run");
-}
-
-#endif // !__linux__

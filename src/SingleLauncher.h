@@ -12,7 +12,7 @@
 // the system's own (a file lock on Unix, a named mutex on Windows), so it
 // goes with its holder however that ends.
 //
-// SingleLauncherUnix.cpp and SingleLauncherMsw.cpp hold the two ways;
+// src/unix/ and src/msw/ hold the two ways;
 // SingleLauncher.cpp makes the short name that both give the lock.
 class SingleLauncher
 {

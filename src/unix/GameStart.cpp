@@ -1,4 +1,4 @@
-// The game's start on Linux: posix_spawn hands back the error of the game's
+// The game's start on Unix: posix_spawn hands back the error of the game's
 // exec itself (a missing program loader, a file the kernel refuses), where
 // the toolkit's start only learns that a process was made.
 #include "GameCommand.h"
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <wx/buffer.h>
@@ -119,6 +120,11 @@ void MarkDescriptorsCloseOnExec()
 
 } // anonymous namespace
 
+wxString FindProgram(const wxString& program)
+{
+    return program;
+}
+
 wxString StartGame(const wxArrayString& arguments)
 {
     // Kept alive until the start: each text is made on request.
@@ -158,10 +164,11 @@ wxString StartGame(const wxArrayString& arguments)
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     // Argument 0 is the path of the file WhyGameCannotStart checked, and
-    // posix_spawn starts exactly that file; posix_spawnp would look along
-    // PATH for a name without a slash.
+    // posix_spawn starts exactly that file. Only a program named without a
+    // folder (macOS's "open") is looked for along PATH.
+    const auto spawn = std::strchr(argv[0], '/') ? posix_spawn : posix_spawnp;
     pid_t game = 0;
-    const int error = posix_spawn(&game, argv[0], &settings.actions,
-                                  &settings.attributes, argv.data(), environ);
+    const int error = spawn(&game, argv[0], &settings.actions,
+                            &settings.attributes, argv.data(), environ);
     return error == 0 ? wxString() : CouldNotRun(error);
 }
