@@ -1,3 +1,5 @@
+// The window: its controls and layout, its static event table and the
+// handlers that move values between the controls and the units in src/.
 #include "MainFrame.h"
 
 #include <wx/app.h>

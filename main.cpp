@@ -1,3 +1,5 @@
+// Start-up: where the launcher runs, one launcher per folder, the log, and
+// the one window, built, filled and shown.
 #include "main.h"
 
 #include <cstdlib>
