@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
+#include "GameCommand.h"
 #include "MainFrame.h"
 #include "NativeLook.h"
 #include "SingleLauncher.h"
@@ -91,6 +92,7 @@ bool BringWindowsForward()
 
 bool Application::Initialize(int& argc, wxChar** argv)
 {
+    NoteStartEnvironment();
     ChooseBackend();
     return wxApp::Initialize(argc, argv);
 }
