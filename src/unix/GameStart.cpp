@@ -64,9 +64,10 @@ struct SpawnSettings
 };
 
 // The variables the toolkit sets for itself as it starts: wxGTK names the
-// file names' encoding, UTF-8 where it was unset and the locale's character
-// set for "@locale". (GDK also takes DESKTOP_STARTUP_ID out, so that no child
-// claims the launcher's start-up notice; that stays as GDK leaves it.)
+// file names' encoding where it finds none it takes (unset, empty, "@locale"
+// first), the locale's character set or else UTF-8. (GDK also takes
+// DESKTOP_STARTUP_ID out, so that no child claims the launcher's start-up
+// notice; that stays as GDK leaves it.)
 const char* const ToolkitVariables[] = {"G_FILENAME_ENCODING"};
 
 // Each of ToolkitVariables as the launcher was started with it.
