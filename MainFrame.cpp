@@ -12,7 +12,6 @@
 #include <wx/hyperlink.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -106,17 +105,7 @@ void MainFrame::Initialize()
     if ( family != wxOS_MAC_OSX_DARWIN )
         SetBackgroundColour(wxColour("#ffe8c0"));
     SetForegroundColour(wxColour("#000000"));
-#ifdef __WXMSW__
-    // wxMSW moves the focus with Tab and presses the focused button with
-    // Enter only among the children of a panel; GTK does both among the
-    // frame's own, where a panel would only add a level for a screen reader
-    // to read. A panel does not take its parent's colours by itself.
-    auto* const parent = new wxPanel(this);
-    parent->SetBackgroundColour(GetBackgroundColour());
-    parent->SetForegroundColour(GetForegroundColour());
-#else
-    wxWindow* const parent = this;
-#endif
+    wxWindow* const parent = MakeControlsParent(this);
 
     const wxFont titleFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                            wxFONTWEIGHT_BOLD, false, wxEmptyString,
@@ -204,14 +193,7 @@ void MainFrame::Initialize()
     column->Add(buttons, 0, wxALL, FromDIP(10));
 
     Centre(wxBOTH);
-#ifdef __WXMSW__
-    parent->SetSizer(mainSizer);
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(parent, 1, wxEXPAND);
-    SetSizerAndFit(frameSizer, true);
-#else
-    SetSizerAndFit(mainSizer, true);
-#endif
+    FitToControls(this, parent, mainSizer);
 
     m_monitorWatch = std::make_unique<MonitorWatch>(
         this, [this] { OnMonitorsChanged(); });

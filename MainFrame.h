@@ -26,7 +26,8 @@ enum
     ID_CHOICE_DEVICE = 6003
 };
 
-// The launcher's only window: the player's choices live in its controls.
+// The launcher's window: the player's choices live in its controls. Its one
+// other window, the monitor's number (MonitorBadge), is its child.
 class MainFrame : public wxFrame
 {
 public:

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
+#include "GameCommand.h"
 #include "MainFrame.h"
 #include "NativeLook.h"
 #include "SingleLauncher.h"
@@ -93,6 +94,7 @@ bool BringWindowsForward()
 
 bool Application::Initialize(int& argc, wxChar** argv)
 {
+    NoteStartEnvironment();
     ChooseBackend();
     return wxApp::Initialize(argc, argv);
 }

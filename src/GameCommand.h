@@ -49,9 +49,13 @@ wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
 // game is named by its path, which is returned as it is.
 wxString FindProgram(const wxString& program);
 
+// Notes the environment the launcher was started with, before the toolkit
+// starts and sets variables for itself: the game gets these as they were.
+void NoteStartEnvironment();
+
 // Starts the game without a shell and without waiting for it, in the working
-// directory and with the launcher's environment; the game runs on after the
-// launcher ends. Returns why the system could not run it ("could not be run
+// directory and with the launcher's environment (NoteStartEnvironment); the
+// game runs on after the launcher ends. Returns why the system could not run it ("could not be run
 // (...)"), or an empty text once it runs.
 wxString StartGame(const wxArrayString& arguments);
 

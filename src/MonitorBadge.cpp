@@ -7,10 +7,6 @@
 #include <wx/font.h>
 #include <wx/pen.h>
 
-#ifdef __WXMSW__
-#include <wx/msw/wrapwin.h>
-#endif
-
 namespace
 {
 
@@ -28,7 +24,7 @@ constexpr int Rim = 4;
 // event table
 // ----------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(MonitorBadge, MonitorBadgeBase)
+wxBEGIN_EVENT_TABLE(MonitorBadge, BadgeWindow)
     EVT_PAINT(MonitorBadge::OnPaint)
     EVT_LEFT_DOWN(MonitorBadge::OnClick)
     EVT_TIMER(wxID_ANY, MonitorBadge::OnTimer)
@@ -39,14 +35,7 @@ wxEND_EVENT_TABLE()
 // ----------------------------------------------------------------------------
 
 MonitorBadge::MonitorBadge(wxWindow* owner)
-#ifdef __WXGTK__
-    : MonitorBadgeBase(owner, wxBORDER_NONE),
-#else
-    : MonitorBadgeBase(owner, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                       wxDefaultSize,
-                       wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR |
-                           wxSTAY_ON_TOP | wxBORDER_NONE),
-#endif
+    : BadgeWindow(owner),
       // The owner's text colour as the plate, its background as the
       // figures: readable on any screen behind it.
       m_plate(owner->GetForegroundColour()),
@@ -69,15 +58,7 @@ void MonitorBadge::ShowNumber(int number, const wxRect& area)
     const wxSize size(std::max(text.x + 2 * padding, height), height);
     SetSize(wxRect(area.GetPosition() + (area.GetSize() - size) / 2, size));
     Refresh();
-#ifdef __WXGTK__
-    Show();
-    // Above whatever was stacked over it since it was last shown.
-    Raise();
-#else
-    // On top among the windows that stay on top already; raising it again
-    // would activate it.
-    ShowWithoutActivating();
-#endif
+    ShowInFront();
     m_timer.StartOnce(ShownFor);
 }
 
@@ -110,14 +91,3 @@ void MonitorBadge::OnTimer(wxTimerEvent& WXUNUSED(event))
 {
     Hide();
 }
-
-#ifdef __WXMSW__
-// A click on the badge leaves the keyboard focus where it is.
-WXLRESULT MonitorBadge::MSWWindowProc(WXUINT message, WXWPARAM wParam,
-                                      WXLPARAM lParam)
-{
-    if ( message == WM_MOUSEACTIVATE )
-        return MA_NOACTIVATE;
-    return MonitorBadgeBase::MSWWindowProc(message, wParam, lParam);
-}
-#endif

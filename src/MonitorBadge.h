@@ -6,18 +6,8 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
-#ifdef __WXGTK__
-#include <wx/popupwin.h>
-// GTK shows a popup window past the window manager: it never takes the
-// focus and is in no taskbar or window list.
-using MonitorBadgeBase = wxPopupWindow;
-#else
-#include <wx/frame.h>
-// wxMSW's popup window makes itself the foreground window when shown, which
-// takes the focus from the list; a tool frame shown without activation
-// leaves it there.
-using MonitorBadgeBase = wxFrame;
-#endif
+// The platform's window: src/gtk/ or src/generic/.
+#include "BadgeWindow.h"
 
 class wxMouseEvent;
 class wxPaintEvent;
@@ -26,7 +16,7 @@ class wxPaintEvent;
 // that the player sees which monitor a list entry stands for. Light figures
 // on a dark plate in its owner's colours; it takes no focus, goes by itself,
 // and is destroyed with its owner.
-class MonitorBadge : public MonitorBadgeBase
+class MonitorBadge : public BadgeWindow
 {
 public:
     explicit MonitorBadge(wxWindow* owner);
@@ -34,11 +24,6 @@ public:
     // Shows number centred on area (desktop coordinates) for a moment; a
     // badge still shown moves there at once and starts its moment again.
     void ShowNumber(int number, const wxRect& area);
-
-#ifdef __WXMSW__
-    WXLRESULT MSWWindowProc(WXUINT message, WXWPARAM wParam,
-                            WXLPARAM lParam) override;
-#endif
 
 private:
     void OnPaint(wxPaintEvent& event);

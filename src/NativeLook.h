@@ -11,7 +11,9 @@
 #include <wx/iconbndl.h>
 
 class wxChoice;
+class wxFrame;
 class wxHyperlinkCtrl;
+class wxSizer;
 class wxStaticText;
 class wxWindow;
 
@@ -25,6 +27,13 @@ void PrepareLooks();
 // Starts decoding the launcher's icon; the call returned gives it, waiting
 // for the decoding where it still runs.
 std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm);
+
+// The window to make frame's controls in, in frame's colours: one where Tab
+// moves the focus among them and Enter presses the focused button.
+wxWindow* MakeControlsParent(wxFrame* frame);
+
+// Lays out the controls made in parent by sizer, and fits frame to them.
+void FitToControls(wxFrame* frame, wxWindow* parent, wxSizer* sizer);
 
 // Makes label the one a screen reader announces for control.
 void TieLabel(wxStaticText* label, wxWindow* control);

@@ -24,7 +24,8 @@
 
 using Strings = std::vector<std::string>;
 
-// On Linux, a fork that fails on request in place of the system's.
+// On Unix, a start of a process that fails on request in place of the
+// system's.
 #ifdef __UNIX__
 
 namespace
@@ -258,7 +259,7 @@ TEST(GameCommandTest, KernelNamesGiveTheirFamily)
     }
 }
 
-// The game files and stand-ins below are made with Linux calls and shell
+// The game files and stand-ins below are made with Unix calls and shell
 // scripts; the Windows build has its own case of finding the game.
 #ifdef __UNIX__
 

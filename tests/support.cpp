@@ -275,13 +275,11 @@ FrameControls::FrameControls(wxWindow* frame)
 
 wxWindow* ControlsParent(wxWindow* frame)
 {
-#ifdef __WXMSW__
     for ( wxWindow* child : frame->GetChildren() )
     {
         if ( auto* panel = dynamic_cast<wxPanel*>(child) )
             return panel;
     }
-#endif
     return frame;
 }
 

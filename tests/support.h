@@ -88,8 +88,8 @@ class TwoMonitorTest : public LauncherTest
 {
 };
 
-// The window the frame's controls are children of: the frame itself, or on
-// wxMSW the panel that fills it.
+// The window the frame's controls are children of: the frame itself, or the
+// panel that fills it where the port makes one (MakeControlsParent).
 wxWindow* ControlsParent(wxWindow* frame);
 
 // The window's controls, found the way a player sees them.

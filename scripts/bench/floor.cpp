@@ -79,47 +79,48 @@ void BuildWindow(wxFrame* frame, unsigned monitors, unsigned sizes)
 {
     frame->SetBackgroundColour(wxColour("#ffe8c0"));
     frame->SetForegroundColour(wxColour("#000000"));
+    wxWindow* const parent = MakeControlsParent(frame);
 
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
-    mainSizer->Add(new wxStaticBitmap(frame, wxID_ANY,
+    mainSizer->Add(new wxStaticBitmap(parent, wxID_ANY,
                                       Banner(frame->GetDPIScaleFactor())),
                    0, wxALL, 10);
     auto* column = new wxBoxSizer(wxVERTICAL);
     mainSizer->Add(column, 1, wxALL, 10);
 
-    auto* heading = new wxStaticText(frame, wxID_ANY, "Graphic Options");
+    auto* heading = new wxStaticText(parent, wxID_ANY, "Graphic Options");
     heading->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                             wxFONTWEIGHT_BOLD));
     column->Add(heading, 0, 0, 0);
 
     auto* grid = new wxFlexGridSizer(2, 10, 10);
     column->Add(grid, 1, wxEXPAND | wxALL, 10);
-    AddOption(grid, frame, "Monitor:", Rows(monitors, MonitorRow));
-    AddOption(grid, frame, "Resolution:", Rows(sizes, SizeRow));
-    auto* fullscreen = new wxCheckBox(frame, wxID_ANY, "Fullscreen Mode");
+    AddOption(grid, parent, "Monitor:", Rows(monitors, MonitorRow));
+    AddOption(grid, parent, "Resolution:", Rows(sizes, SizeRow));
+    auto* fullscreen = new wxCheckBox(parent, wxID_ANY, "Fullscreen Mode");
     fullscreen->SetValue(true);
     grid->Add(0, 0);
     grid->Add(fullscreen, 0, 0, 0);
     std::vector<wxString> qualities;
     for ( const QualityPreset& preset : QualityPresets )
         qualities.push_back(preset.label);
-    AddOption(grid, frame, "Quality Preset:", qualities, 1);
-    AddLink(grid, frame, "Visit our discord server", GALVORANCE_COMMUNITY_URL);
-    AddLink(grid, frame, "See Online Scoreboard",
+    AddOption(grid, parent, "Quality Preset:", qualities, 1);
+    AddLink(grid, parent, "Visit our discord server", GALVORANCE_COMMUNITY_URL);
+    AddLink(grid, parent, "See Online Scoreboard",
             "https://" GALVORANCE_SCOREBOARD_HOST "/cloud/scoreboard.php?initial");
-    AddLink(grid, frame, "Galvorance website", GALVORANCE_WEBSITE_URL);
+    AddLink(grid, parent, "Galvorance website", GALVORANCE_WEBSITE_URL);
     column->AddSpacer(120);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(frame, wxID_ANY, "Start Game"), 0, 0, 0);
+    buttons->Add(new wxButton(parent, wxID_ANY, "Start Game"), 0, 0, 0);
     buttons->AddSpacer(5);
-    buttons->Add(new wxButton(frame, wxID_ANY, "Reset Settings"), 0, 0, 0);
+    buttons->Add(new wxButton(parent, wxID_ANY, "Reset Settings"), 0, 0, 0);
     buttons->AddSpacer(5);
-    buttons->Add(new wxButton(frame, wxID_ANY, "Exit"), 0, 0, 0);
+    buttons->Add(new wxButton(parent, wxID_ANY, "Exit"), 0, 0, 0);
     column->Add(buttons, 0, wxALL, 10);
 
     frame->Centre(wxBOTH);
-    frame->SetSizerAndFit(mainSizer, true);
+    FitToControls(frame, parent, mainSizer);
 }
 
 } // anonymous namespace

@@ -2,7 +2,11 @@
 // use src/gtk/NativeLook.cpp).
 #include "NativeLook.h"
 
-#include <wx/window.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "ProgramIcon.h"
 
 void ChooseBackend()
 {
@@ -14,14 +18,26 @@ void PrepareLooks()
 
 std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm)
 {
-#ifdef __WXMSW__
-    // The program carries the icon at every size Windows asks for among its
-    // resources, where Explorer finds it too (resources/galvorance-launcher.rc.in).
-    wxUnusedVar(xpm);
-    return [] { return wxIconBundle("galvorance", nullptr); };
-#else
-    return [xpm] { return wxIconBundle(wxIcon(xpm)); };
-#endif
+    return [xpm] { return ProgramIcon(xpm); };
+}
+
+// The toolkit moves the focus with Tab and presses the focused button with
+// Enter only among the children of a panel. A panel does not take its
+// parent's colours by itself.
+wxWindow* MakeControlsParent(wxFrame* frame)
+{
+    auto* const panel = new wxPanel(frame);
+    panel->SetBackgroundColour(frame->GetBackgroundColour());
+    panel->SetForegroundColour(frame->GetForegroundColour());
+    return panel;
+}
+
+void FitToControls(wxFrame* frame, wxWindow* parent, wxSizer* sizer)
+{
+    parent->SetSizer(sizer);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(parent, 1, wxEXPAND);
+    frame->SetSizerAndFit(frameSizer, true);
 }
 
 void TieLabel(wxStaticText* WXUNUSED(label), wxWindow* WXUNUSED(control))

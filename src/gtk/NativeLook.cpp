@@ -8,11 +8,14 @@
 
 #include <wx/bitmap.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
+
+#include "ProgramIcon.h"
 
 namespace
 {
@@ -113,14 +116,26 @@ std::function<wxIconBundle()> StartDecodingIcon(const char* const* xpm)
             std::async(std::launch::deferred, decode));
     }
     return [decoding, xpm] {
-        wxIcon icon;
         GdkPixbuf* pixbuf = decoding->get();
-        if ( pixbuf )
-            icon.CopyFromBitmap(wxBitmap(pixbuf)); // the bitmap owns the pixbuf
-        else
-            icon = wxIcon(xpm);
-        return icon;
+        if ( !pixbuf )
+            return ProgramIcon(xpm);
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(pixbuf)); // the bitmap owns the pixbuf
+        return wxIconBundle(icon);
     };
+}
+
+// GTK moves the focus with Tab and presses the focused button with Enter
+// among the frame's own children, where a panel would only add a level for a
+// screen reader to read.
+wxWindow* MakeControlsParent(wxFrame* frame)
+{
+    return frame;
+}
+
+void FitToControls(wxFrame* frame, wxWindow* WXUNUSED(parent), wxSizer* sizer)
+{
+    frame->SetSizerAndFit(sizer, true);
 }
 
 // A screen reader takes a text as the label of the control created right

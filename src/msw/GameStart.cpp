@@ -24,6 +24,11 @@ wxString FindProgram(const wxString& program)
     }
 }
 
+// wxMSW sets no variable for itself: the game gets the environment as it is.
+void NoteStartEnvironment()
+{
+}
+
 wxString StartGame(const wxArrayString& arguments)
 {
     // The wide texts are kept alive here: a build of the toolkit that stores

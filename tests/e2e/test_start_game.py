@@ -271,6 +271,30 @@ class StartGame(unittest.TestCase):
                 self.assertEqual([t for t in texts if t.startswith("CMD: ")],
                                  [EXAMPLE_CMD] * (2 if tried else 1))
 
+    def test_the_game_gets_the_environment_the_launcher_was_started_with(self):
+        # The toolkit rewrites G_FILENAME_ENCODING for itself where it names
+        # no encoding it takes: unset, empty or "@locale" first. Only GDK's
+        # DESKTOP_STARTUP_ID, the launcher's own start-up notice, stays out.
+        stand_in = os.environ.get("ENVIRONMENT_STAND_IN")
+        if not stand_in:
+            self.skipTest("ENVIRONMENT_STAND_IN is not set: run the suite through ctest")
+        for encoding in [None, "", "@locale", "@locale,UTF-8", "ISO-8859-15"]:
+            with self.subTest(G_FILENAME_ENCODING=encoding):
+                run = LauncherRun(self, env={"DESKTOP_STARTUP_ID": "launcher_TIME0"})
+                run.env.pop("G_FILENAME_ENCODING", None)
+                if encoding is not None:
+                    run.env["G_FILENAME_ENCODING"] = encoding
+                shutil.copy(stand_in, run.path("Galvorance.x86_64"))
+                self.launch(run).wait_window()
+                run.press("Start Game")
+                self.assertEqual(run.wait_exit(), 0)
+
+                run.wait_for_file(run.path("game-environment"), "the game's start")
+                got = run.read("game-environment").split(b"\0")[:-1]
+                wanted = [os.fsencode(f"{name}={value}") for name, value in run.env.items()
+                          if name != "DESKTOP_STARTUP_ID"]
+                self.assertEqual(got, wanted)
+
     def test_an_empty_path_still_starts_the_game(self):
         run = LauncherRun(self, env={"PATH": ""})
         self.launch(run, run.cwd)

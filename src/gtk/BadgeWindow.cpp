@@ -1,0 +1,11 @@
+#include "BadgeWindow.h"
+
+BadgeWindow::BadgeWindow(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE)
+{
+}
+
+void BadgeWindow::ShowInFront()
+{
+    Show();
+    Raise();
+}
