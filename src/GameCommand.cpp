@@ -1,34 +1,11 @@
 #include "GameCommand.h"
 
-#if !defined(__WINDOWS__) && !defined(__APPLE__)
-#include <sys/utsname.h>
-#endif
-
 #include <utility>
 #include <vector>
 
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
-
-wxOperatingSystemId OperatingSystemFamily()
-{
-#if defined(__WINDOWS__)
-    return wxOS_WINDOWS_NT;
-#elif defined(__APPLE__)
-    return wxOS_MAC_OSX_DARWIN;
-#else
-    // Asked of the kernel directly: the toolkit's own query starts child
-    // processes found through PATH, which is slow and can fail.
-    static const wxOperatingSystemId family = [] {
-        utsname name;
-        if ( uname(&name) != 0 )
-            return wxOS_UNKNOWN;
-        return KernelFamily(wxString(name.sysname));
-    }();
-    return family;
-#endif
-}
 
 wxOperatingSystemId KernelFamily(const wxString& kernel)
 {

@@ -1,5 +1,5 @@
-// The game's start on Windows: found as Windows finds a program named without
-// a folder, and started by the toolkit.
+// The game on Windows: the system's family, the file Windows starts for a
+// program named without a folder, and its start by the toolkit.
 #include "GameCommand.h"
 
 #include <vector>
@@ -7,6 +7,11 @@
 #include <wx/buffer.h>
 #include <wx/utils.h>
 #include <wx/msw/wrapwin.h>
+
+wxOperatingSystemId OperatingSystemFamily()
+{
+    return wxOS_WINDOWS_NT;
+}
 
 wxString FindProgram(const wxString& program)
 {

@@ -1,10 +1,12 @@
-// The game's start on Unix: posix_spawn hands back the error of the game's
-// exec itself (a missing program loader, a file the kernel refuses), where
-// the toolkit's start only learns that a process was made.
+// The game on Unix: the system's family as the kernel names it, and the
+// game's start with posix_spawn, which hands back the error of the game's exec
+// itself (a missing program loader, a file the kernel refuses), where the
+// toolkit's start only learns that a process was made.
 #include "GameCommand.h"
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,6 +191,19 @@ void NoteStartEnvironment()
         g_startValues.push_back(
             {name, value ? std::string(name) + '=' + value : std::string()});
     }
+}
+
+wxOperatingSystemId OperatingSystemFamily()
+{
+    // Asked of the kernel directly: the toolkit's own query starts child
+    // processes found through PATH, which is slow and can fail.
+    static const wxOperatingSystemId family = [] {
+        utsname name;
+        if ( uname(&name) != 0 )
+            return wxOS_UNKNOWN;
+        return KernelFamily(wxString(name.sysname));
+    }();
+    return family;
 }
 
 wxString FindProgram(const wxString& program)
