@@ -11,6 +11,7 @@
 #include "MainFrame.h"
 #include "NativeLook.h"
 #include "SingleLauncher.h"
+#include "Translations.h"
 
 #include "resources/icon.xpm"
 
@@ -127,6 +128,7 @@ bool Application::OnInit()
     // Started as early as a window is certain: it can go on while the rest
     // is set up.
     const auto icon = StartDecodingIcon(icon_xpm);
+    UseTranslations();
     PrepareLooks();
     wxImage::AddHandler(new wxPNGHandler);
 

@@ -62,9 +62,9 @@ struct SpawnSettings
     posix_spawnattr_t attributes;
 };
 
-wxString CouldNotRun(int error)
+GameProblem CouldNotRun(int error)
 {
-    return wxString::Format("could not be run (%s)", wxSysErrorMsgStr(error));
+    return {GameFault::NotRun, wxSysErrorMsgStr(error)};
 }
 
 #ifndef GALVORANCE_HAVE_ADDCLOSEFROM
@@ -125,7 +125,7 @@ wxString FindProgram(const wxString& program)
     return program;
 }
 
-wxString StartGame(const wxArrayString& arguments)
+GameProblem StartGame(const wxArrayString& arguments)
 {
     // Kept alive until the start: each text is made on request.
     std::vector<wxCharBuffer> texts;
@@ -170,5 +170,5 @@ wxString StartGame(const wxArrayString& arguments)
     pid_t game = 0;
     const int error = spawn(&game, argv[0], &settings.actions,
                             &settings.attributes, argv.data(), environ);
-    return error == 0 ? wxString() : CouldNotRun(error);
+    return error == 0 ? GameProblem() : CouldNotRun(error);
 }

@@ -212,8 +212,8 @@ class PlayersSystems(unittest.TestCase):
                 run.window = launcher
                 run.close_box()
                 self.assertEqual(run.wait_exit(), 0)
-                self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 was not found.",
-                              run.log_texts())
+                self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 was not found "
+                              f"in {run.inside(run.cwd)}.", run.log_texts())
 
     def shown(self, run):
         """The window's size and a screenshot of it, once drawn; closes it."""
