@@ -1,6 +1,5 @@
 #include "Translations.h"
 
-#include <wx/arrstr.h>
 #include <wx/translation.h>
 
 #include "catalogs.h"
@@ -30,25 +29,48 @@ public:
 
     wxArrayString GetAvailableTranslations(const wxString& domain) const override
     {
-        wxArrayString languages;
-        if ( domain == CatalogDomain )
-        {
-            for ( const auto& catalog : Catalogs )
-                languages.Add(catalog.language);
-        }
-        return languages;
+        return domain == CatalogDomain ? CatalogLanguages() : wxArrayString();
     }
 };
 
 } // anonymous namespace
 
+wxArrayString CatalogLanguages()
+{
+    wxArrayString languages;
+    for ( const auto& catalog : Catalogs )
+        languages.Add(catalog.language);
+    return languages;
+}
+
+wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalogs)
+{
+    for ( wxString name : wanted )
+    {
+        // "ll_CC.codeset@modifier", or "ll-CC" on Windows.
+        name = name.BeforeFirst('.').BeforeFirst('@');
+        name.Replace("-", "_");
+        const wxString language = name.BeforeFirst('_');
+        if ( language == "en" )
+            return wxString();
+        if ( catalogs.Index(name) != wxNOT_FOUND )
+            return name;
+        if ( catalogs.Index(language) != wxNOT_FOUND )
+            return language;
+    }
+    return wxString();
+}
+
 void UseTranslations(const wxString& language)
 {
+    const wxString chosen =
+        language.empty() ? ChooseLanguage(DesktopLanguages(), CatalogLanguages()) : language;
     auto* translations = new wxTranslations;
     translations->SetLoader(new BuiltInCatalogs);
-    if ( !language.empty() )
-        translations->SetLanguage(language);
     wxTranslations::Set(translations);
-    // English is the texts' own language: chosen, it needs no catalog.
+    // English needs no catalog: its texts are the sources' own.
+    if ( chosen.empty() )
+        return;
+    translations->SetLanguage(chosen);
     translations->AddCatalog(CatalogDomain, wxLANGUAGE_ENGLISH_US);
 }
