@@ -125,10 +125,12 @@ bool Application::OnInit()
         return true;
     }
 
+    // Before another thread runs: reading the catalogs swaps a global
+    // conversion for a moment.
+    UseTranslations();
     // Started as early as a window is certain: it can go on while the rest
     // is set up.
     const auto icon = StartDecodingIcon(icon_xpm);
-    UseTranslations();
     PrepareLooks();
     wxImage::AddHandler(new wxPNGHandler);
 

@@ -1,5 +1,6 @@
 #include "Translations.h"
 
+#include <wx/strconv.h>
 #include <wx/translation.h>
 
 #include "catalogs.h"
@@ -18,11 +19,19 @@ public:
             return nullptr;
         for ( const auto& catalog : Catalogs )
         {
-            if ( language == catalog.language )
-                return wxMsgCatalog::CreateFromData(
-                    wxScopedCharBuffer::CreateNonOwned(
-                        reinterpret_cast<const char*>(catalog.data), catalog.size),
-                    domain);
+            if ( language != catalog.language )
+                continue;
+            // The catalogs name no charset (see scripts/compile-catalog.cmake),
+            // so the toolkit reads them with the current conversion, UTF-8
+            // while they are read.
+            wxMBConv* const previous = wxConvCurrent;
+            wxConvCurrent = &wxConvUTF8;
+            wxMsgCatalog* const read = wxMsgCatalog::CreateFromData(
+                wxScopedCharBuffer::CreateNonOwned(
+                    reinterpret_cast<const char*>(catalog.data), catalog.size),
+                domain);
+            wxConvCurrent = previous;
+            return read;
         }
         return nullptr;
     }
