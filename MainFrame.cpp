@@ -119,49 +119,49 @@ void MainFrame::Initialize()
     auto* column = new wxBoxSizer(wxVERTICAL);
     mainSizer->Add(column, 1, wxALL, FromDIP(10));
 
-    auto* heading = new wxStaticText(parent, wxID_ANY, "Graphic Options");
+    auto* heading = new wxStaticText(parent, wxID_ANY, _("Graphic Options"));
     heading->SetFont(titleFont);
     column->Add(heading, 0, 0, 0);
 
     auto* grid = new wxFlexGridSizer(2, FromDIP(10), FromDIP(10));
     column->Add(grid, 1, wxEXPAND | wxALL, FromDIP(10));
 
-    wxStaticText* label = AddLabel(grid, parent, "Monitor:");
+    wxStaticText* label = AddLabel(grid, parent, _("Monitor:"));
     m_choiceDevice = new wxChoice(parent, ID_CHOICE_DEVICE, wxDefaultPosition,
                                   FromDIP(wxSize(200, -1)));
     MeasureShownEntryOnly(m_choiceDevice);
     LoadMonitors();
     AddOption(grid, label, m_choiceDevice);
 
-    label = AddLabel(grid, parent, "Resolution:");
+    label = AddLabel(grid, parent, _("Resolution:"));
     m_choiceResolution = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
                                       FromDIP(wxSize(200, -1)));
     MeasureShownEntryOnly(m_choiceResolution);
     AddOption(grid, label, m_choiceResolution);
 
-    m_checkFullscreen = new wxCheckBox(parent, wxID_ANY, "Fullscreen Mode");
+    m_checkFullscreen = new wxCheckBox(parent, wxID_ANY, _("Fullscreen Mode"));
     AddUnlabelled(grid, m_checkFullscreen);
 
-    label = AddLabel(grid, parent, "Quality Preset:");
+    label = AddLabel(grid, parent, _("Quality Preset:"));
     m_choiceQuality = new wxChoice(parent, wxID_ANY, wxDefaultPosition,
                                    FromDIP(wxSize(200, -1)));
     MeasureShownEntryOnly(m_choiceQuality);
     for ( const QualityPreset& preset : QualityPresets )
-        m_choiceQuality->Append(preset.label);
+        m_choiceQuality->Append(wxGetTranslation(preset.label));
     AddOption(grid, label, m_choiceQuality);
 
-    AddUnlabelled(grid, NewLink(parent, family, "Visit our discord server",
+    AddUnlabelled(grid, NewLink(parent, family, _("Visit our discord server"),
                                 GALVORANCE_COMMUNITY_URL));
-    AddUnlabelled(grid, NewLink(parent, family, "See Online Scoreboard",
+    AddUnlabelled(grid, NewLink(parent, family, _("See Online Scoreboard"),
                                 "https://" GALVORANCE_SCOREBOARD_HOST
                                 "/cloud/scoreboard.php?initial"));
-    AddUnlabelled(grid, NewLink(parent, family, "Galvorance website",
+    AddUnlabelled(grid, NewLink(parent, family, _("Galvorance website"),
                                 GALVORANCE_WEBSITE_URL));
 
     if ( !m_executableDir.empty() )
     {
         column->Add(new wxStaticText(parent, wxID_ANY,
-                        "To enable gamepad support, please use this command:"),
+                        _("To enable gamepad support, please use this command:")),
                     0, wxEXPAND, 20);
         const wxString text = "snap connect galvorance-overglinted:joystick";
         auto* command = new wxTextCtrl(parent, wxID_ANY, text);
@@ -184,12 +184,12 @@ void MainFrame::Initialize()
     }
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_buttonPlay = new wxButton(parent, ID_BUTTON_PLAY, "Start Game");
+    m_buttonPlay = new wxButton(parent, ID_BUTTON_PLAY, _("Start Game"));
     buttons->Add(m_buttonPlay, 0, 0, 0);
     buttons->AddSpacer(FromDIP(5));
-    buttons->Add(new wxButton(parent, ID_BUTTON_RESET, "Reset Settings"), 0, 0, 0);
+    buttons->Add(new wxButton(parent, ID_BUTTON_RESET, _("Reset Settings")), 0, 0, 0);
     buttons->AddSpacer(FromDIP(5));
-    buttons->Add(new wxButton(parent, ID_BUTTON_EXIT, "Exit"), 0, 0, 0);
+    buttons->Add(new wxButton(parent, ID_BUTTON_EXIT, _("Exit")), 0, 0, 0);
     column->Add(buttons, 0, wxALL, FromDIP(10));
 
     Centre(wxBOTH);
@@ -211,22 +211,22 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     {
         CloseAndWakeUp();
         // A window waiting for deletion is refused as a parent.
-        wxMessageBox("This operating system is not compatible with the game!");
+        wxMessageBox(_("This operating system is not compatible with the game!"));
         return;
     }
 
     // Looked at before the start, which says less ("No such file or
     // directory"); the player can then put the game in place and press again.
-    wxString problem = WhyGameCannotStart(family, command.game);
-    if ( problem.empty() )
+    GameProblem problem = WhyGameCannotStart(family, command.game);
+    if ( problem.fault == GameFault::None )
     {
         wxLogMessage("CMD: %s", command.text);
         problem = StartGame(command.arguments);
     }
-    if ( !problem.empty() )
+    if ( problem.fault != GameFault::None )
     {
-        ReportGameNotStarted(wxString::Format(
-            "The game cannot be started: %s %s.", command.game, problem));
+        ReportGameNotStarted(TellGameProblem(problem, command.game,
+                                             GameFolder(family, command.game)));
         return;
     }
     // Closed only once the game runs, so that a failed start leaves a window
@@ -234,10 +234,10 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     CloseAndWakeUp();
 }
 
-void MainFrame::ReportGameNotStarted(const wxString& text)
+void MainFrame::ReportGameNotStarted(const GameProblemText& text)
 {
-    wxLogError("%s", text);
-    wxMessageBox(text, "Start Game", wxOK | wxICON_ERROR | wxCENTRE, this);
+    wxLogError("%s", text.logged);
+    wxMessageBox(text.shown, _("Start Game"), wxOK | wxICON_ERROR | wxCENTRE, this);
     m_buttonPlay->Enable();
     // Disabling it took the keyboard focus away; a player at the keyboard
     // presses it again once the game is in place.
@@ -356,10 +356,10 @@ void MainFrame::OnLink(wxHyperlinkEvent& event)
 // browser of their own.
 void MainFrame::ShowAddress(const wxString& url)
 {
-    wxDialog dialog(this, wxID_ANY, "Open the page");
+    wxDialog dialog(this, wxID_ANY, _("Open the page"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(&dialog, wxID_ANY,
-                   "No web browser could be started. The page's address:"),
+                   _("No web browser could be started. The page's address:")),
                0, wxALL, 10);
     auto* address = new wxTextCtrl(&dialog, wxID_ANY, url, wxDefaultPosition,
                                    wxDefaultSize, wxTE_READONLY);
@@ -439,7 +439,7 @@ void MainFrame::LoadMonitors()
     for ( size_t entry = 0; entry < m_displays.size(); ++entry )
     {
         const unsigned display = m_displays[entry];
-        m_choiceDevice->Append(wxString::Format("Monitor %d", static_cast<int>(entry) + 1));
+        m_choiceDevice->Append(wxString::Format(_("Monitor %d"), static_cast<int>(entry) + 1));
         m_monitorIds.Add(ids[display]);
         m_monitorOn.push_back(!order.known || order.names.Index(ids[display]) != wxNOT_FOUND);
     }

@@ -15,6 +15,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxHyperlinkEvent;
+struct GameProblemText;
 class MonitorBadge;
 class MonitorWatch;
 
@@ -71,7 +72,7 @@ private:
     // where it names none.
     wxRect MonitorArea(int entry) const;
     void CloseAndWakeUp();
-    void ReportGameNotStarted(const wxString& text);
+    void ReportGameNotStarted(const GameProblemText& text);
     void ShowAddress(const wxString& url);
 
     wxChoice* m_choiceDevice = nullptr;

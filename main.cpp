@@ -14,6 +14,7 @@
 #include "MainFrame.h"
 #include "NativeLook.h"
 #include "SingleLauncher.h"
+#include "Translations.h"
 
 #include "resources/icon.xpm"
 
@@ -128,6 +129,9 @@ bool Application::OnInit()
         return true;
     }
 
+    // Before another thread runs: reading the catalogs swaps a global
+    // conversion for a moment.
+    UseTranslations();
     // Started as early as a window is certain: it can go on while the rest
     // is set up.
     const auto icon = StartDecodingIcon(icon_xpm);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
@@ -83,23 +84,92 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
     return true;
 }
 
-wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
+GameProblem WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
 {
+    const auto fault = [](GameFault fault) { return GameProblem{fault, wxString()}; };
     wxString file = game;
     if ( family == wxOS_WINDOWS_NT || family == wxOS_WINDOWS_9X )
     {
         file = FindProgram(game);
         if ( file.empty() )
-            return "was not found";
+            return fault(GameFault::NotFound);
     }
     // Symbolic links are followed, as the system does when it starts the game.
     if ( !wxFileName::Exists(file, wxFILE_EXISTS_ANY & ~wxFILE_EXISTS_SYMLINK) )
-        return "was not found";
+        return fault(GameFault::NotFound);
     if ( family == wxOS_MAC_OSX_DARWIN )
-        return wxFileName::DirExists(file) ? "" : "is not an application bundle";
+        return fault(wxFileName::DirExists(file) ? GameFault::None : GameFault::NotABundle);
     if ( !wxFileName::FileExists(file) )
-        return "is not a file";
+        return fault(GameFault::NotAFile);
     if ( family == wxOS_UNIX_LINUX && !wxFileName::IsFileExecutable(file) )
-        return "is not executable";
-    return wxEmptyString;
+        return fault(GameFault::NotExecutable);
+    return fault(GameFault::None);
+}
+
+wxString GameFolder(wxOperatingSystemId family, const wxString& game)
+{
+    if ( family == wxOS_WINDOWS_NT || family == wxOS_WINDOWS_9X )
+        return wxString();
+    // Taken apart as the system reads the path, without expanding anything.
+    const wxString folder = game.BeforeLast('/');
+    if ( game.StartsWith("/") )
+        return folder.empty() ? wxString("/") : folder;
+    const wxString cwd = wxGetCwd();
+    if ( folder.empty() || folder == "." )
+        return cwd;
+    return cwd.EndsWith("/") ? cwd + folder : cwd + "/" + folder;
+}
+
+namespace
+{
+
+// The sentence in English and in the player's language, from the same
+// arguments.
+template <typename... Arguments>
+GameProblemText Tell(const char* sentence, const Arguments&... arguments)
+{
+    return {wxString::Format(sentence, arguments...),
+            wxString::Format(wxGetTranslation(sentence), arguments...)};
+}
+
+} // anonymous namespace
+
+GameProblemText TellGameProblem(const GameProblem& problem, const wxString& game,
+                                const wxString& folder)
+{
+    // Whole sentences, so that a translation may put the words in its own
+    // order. Without a folder (Windows) they read as they always have.
+    if ( folder.empty() )
+    {
+        switch ( problem.fault )
+        {
+            case GameFault::NotFound:
+                return Tell(wxTRANSLATE("The game cannot be started: %s was not found."), game);
+            case GameFault::NotAFile:
+                return Tell(wxTRANSLATE("The game cannot be started: %s is not a file."), game);
+            default:
+                return Tell(wxTRANSLATE("The game cannot be started: %s could not be run."), game);
+        }
+    }
+    switch ( problem.fault )
+    {
+        case GameFault::NotFound:
+            // TRANSLATORS: the game's file, then the folder it was looked for in.
+            return Tell(wxTRANSLATE("The game cannot be started: %s was not found in %s."),
+                        game, folder);
+        case GameFault::NotAFile:
+            return Tell(wxTRANSLATE("The game cannot be started: %s in %s is not a file."),
+                        game, folder);
+        case GameFault::NotExecutable:
+            return Tell(wxTRANSLATE("The game cannot be started: %s in %s is not executable."),
+                        game, folder);
+        case GameFault::NotABundle:
+            return Tell(wxTRANSLATE("The game cannot be started: %s in %s is not an "
+                                    "application bundle."),
+                        game, folder);
+        default:
+            // TRANSLATORS: the game's file, its folder, then the system's reason.
+            return Tell(wxTRANSLATE("The game cannot be started: %s in %s could not be run (%s)."),
+                        game, folder, problem.reason);
+    }
 }

@@ -4,19 +4,22 @@
 #include <wx/arrstr.h>
 #include <wx/platinfo.h>
 #include <wx/string.h>
+#include <wx/translation.h>
 
 #include "Preferences.h"
 
-// The quality list's entries, and the name the game receives for each.
+// The quality list's entries, and the name the game receives for each. The
+// list shows each label translated; the game and preferences.ini get the
+// English name and the index whatever the language.
 struct QualityPreset
 {
     const char* label;
     const char* game;
 };
 inline constexpr QualityPreset QualityPresets[] = {
-    {"Low / Fast", "Low"},
-    {"Medium", "Medium"},
-    {"High Quality", "High"},
+    {wxTRANSLATE("Low / Fast"), "Low"},
+    {wxTRANSLATE("Medium"), "Medium"},
+    {wxTRANSLATE("High Quality"), "High"},
 };
 
 // The operating-system family this process runs on, found once per run.
@@ -39,9 +42,40 @@ struct GameCommand
 bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
                       const GameChoices& choices, GameCommand& command);
 
-// Why the game file of a command cannot be started ("was not found", "is not
-// executable", ...), or an empty text when it can.
-wxString WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
+// What keeps the game from starting.
+enum class GameFault
+{
+    None,
+    NotFound,
+    NotAFile,
+    NotExecutable,
+    NotABundle, // macOS starts a folder
+    NotRun,     // the system could not run it
+};
+
+struct GameProblem
+{
+    GameFault fault = GameFault::None;
+    wxString reason; // the system's own words for NotRun, where it gives any
+};
+
+// Why the game file of a command cannot be started, or GameFault::None when
+// it can.
+GameProblem WhyGameCannotStart(wxOperatingSystemId family, const wxString& game);
+
+// The folder the game is looked for in: its path's folder, read against the
+// working directory. Empty on Windows, which looks in several places.
+wxString GameFolder(wxOperatingSystemId family, const wxString& game);
+
+// A problem told as one sentence: in English for the log, and in the
+// player's language for the message box.
+struct GameProblemText
+{
+    wxString logged;
+    wxString shown;
+};
+GameProblemText TellGameProblem(const GameProblem& problem, const wxString& game,
+                                const wxString& folder);
 
 // The file the system starts for a program named without a folder: on
 // Windows the first one beside the launcher, in the working directory, in the
@@ -55,8 +89,8 @@ void NoteStartEnvironment();
 
 // Starts the game without a shell and without waiting for it, in the working
 // directory and with the launcher's environment (NoteStartEnvironment); the
-// game runs on after the launcher ends. Returns why the system could not run it ("could not be run
-// (...)"), or an empty text once it runs.
-wxString StartGame(const wxArrayString& arguments);
+// game runs on after the launcher ends. Returns GameFault::NotRun, with the
+// system's words where it has any, or GameFault::None once the game runs.
+GameProblem StartGame(const wxArrayString& arguments);
 
 #endif // GALVORANCE_GAMECOMMAND_H

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -18,11 +19,33 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
+#include <wx/translation.h>
 
 #include "GameCommand.h"
 #include "MainFrame.h"
+#include "Translations.h"
 
 using Strings = std::vector<std::string>;
+
+namespace
+{
+
+// The faults by name, for readable failures.
+const char* FaultName(GameFault fault)
+{
+    switch ( fault )
+    {
+        case GameFault::None: return "none";
+        case GameFault::NotFound: return "not found";
+        case GameFault::NotAFile: return "not a file";
+        case GameFault::NotExecutable: return "not executable";
+        case GameFault::NotABundle: return "not a bundle";
+        case GameFault::NotRun: return "not run";
+    }
+    return "?";
+}
+
+} // anonymous namespace
 
 // On Unix, a start of a process that fails on request in place of the
 // system's.
@@ -277,27 +300,61 @@ TEST_F(LauncherTest, TheGameFileIsCheckedAsTheSystemWouldRunIt)
     {
         wxOperatingSystemId family;
         const char* game;
-        const char* problem;
+        GameFault fault;
     } cases[] = {
-        {wxOS_UNIX_LINUX, "./game", ""},
-        {wxOS_UNIX_LINUX, "link", ""},
-        {wxOS_UNIX_LINUX, "./missing", "was not found"},
-        {wxOS_UNIX_LINUX, "dangling", "was not found"},
-        {wxOS_UNIX_LINUX, "./plain", "is not executable"},
-        {wxOS_UNIX_LINUX, "./folder", "is not a file"},
-        {wxOS_UNIX_LINUX, "./folder/", "is not a file"},
-        {wxOS_MAC_OSX_DARWIN, "./folder", ""},
-        {wxOS_MAC_OSX_DARWIN, "./game", "is not an application bundle"},
-        {wxOS_MAC_OSX_DARWIN, "./missing", "was not found"},
-        {wxOS_WINDOWS_NT, "plain", ""},
-        {wxOS_WINDOWS_NT, "folder", "is not a file"},
-        {wxOS_WINDOWS_NT, "missing", "was not found"},
+        {wxOS_UNIX_LINUX, "./game", GameFault::None},
+        {wxOS_UNIX_LINUX, "link", GameFault::None},
+        {wxOS_UNIX_LINUX, "./missing", GameFault::NotFound},
+        {wxOS_UNIX_LINUX, "dangling", GameFault::NotFound},
+        {wxOS_UNIX_LINUX, "./plain", GameFault::NotExecutable},
+        {wxOS_UNIX_LINUX, "./folder", GameFault::NotAFile},
+        {wxOS_UNIX_LINUX, "./folder/", GameFault::NotAFile},
+        {wxOS_MAC_OSX_DARWIN, "./folder", GameFault::None},
+        {wxOS_MAC_OSX_DARWIN, "./game", GameFault::NotABundle},
+        {wxOS_MAC_OSX_DARWIN, "./missing", GameFault::NotFound},
+        {wxOS_WINDOWS_NT, "plain", GameFault::None},
+        {wxOS_WINDOWS_NT, "folder", GameFault::NotAFile},
+        {wxOS_WINDOWS_NT, "missing", GameFault::NotFound},
     };
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.game);
-        EXPECT_EQ(WhyGameCannotStart(c.family, c.game).utf8_string(), c.problem);
+        EXPECT_EQ(FaultName(WhyGameCannotStart(c.family, c.game).fault), FaultName(c.fault));
     }
+}
+
+// The message names the folder the game was looked for in, as the system
+// reads the game's path: against the working directory, whatever it is.
+TEST_F(LauncherTest, TheGameIsLookedForInTheFolderOfItsPath)
+{
+    const struct
+    {
+        const char* cwd;
+        const char* game;
+        const char* folder;
+    } cases[] = {
+        {"", "./Galvorance.x86_64", "CWD"},
+        {"", "Galvorance.x86_64", "CWD"},
+        {"", "games/Galvorance.x86_64", "CWD/games"},
+        {"", "/snap/galvorance/7/Galvorance.x86_64", "/snap/galvorance/7"},
+        {"", "/Galvorance.x86_64", "/"},
+        {"/", "./Galvorance.x86_64", "/"},
+        {"/", "games/Galvorance.x86_64", "/games"},
+        // Nothing is expanded: a "~" is a folder's name.
+        {"", "~/Galvorance.x86_64", "CWD/~"},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.game);
+        ASSERT_EQ(chdir(*c.cwd ? c.cwd : m_dir.c_str()), 0);
+        std::string expected = c.folder;
+        if ( expected.rfind("CWD", 0) == 0 )
+            expected.replace(0, 3, m_dir);
+        EXPECT_EQ(GameFolder(wxOS_UNIX_LINUX, c.game).utf8_string(), expected);
+    }
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    // Windows looks in several places, and the message names none.
+    EXPECT_EQ(GameFolder(wxOS_WINDOWS_NT, "Galvorance.exe"), "");
 }
 
 namespace
@@ -350,38 +407,40 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
         bool started; // the process was asked for, so the command is logged
     } cases[] = {
         {"missing", [](const std::string&) {},
-         "The game cannot be started: ./Galvorance.x86_64 was not found.", false},
+         "The game cannot be started: ./Galvorance.x86_64 was not found in DIR.", false},
         {"a directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
-         "The game cannot be started: ./Galvorance.x86_64 is not a file.", false},
+         "The game cannot be started: ./Galvorance.x86_64 in DIR is not a file.", false},
         {"without its run bit",
          [](const std::string& path) { WriteFile(path, StandInGame); },
-         "The game cannot be started: ./Galvorance.x86_64 is not executable.", false},
+         "The game cannot be started: ./Galvorance.x86_64 in DIR is not executable.", false},
         // A build for another system: its program loader is not there.
         {"its program loader missing", [](const std::string& path) {
              ASSERT_EQ(std::system(("cp /bin/true " + path + " && patchelf "
                                     "--set-interpreter /nonexistent " + path).c_str()),
                        0);
          },
-         "The game cannot be started: ./Galvorance.x86_64 could not be run "
+         "The game cannot be started: ./Galvorance.x86_64 in DIR could not be run "
          "(No such file or directory).", true},
         // A shell would run it and write args.txt; the kernel refuses it.
         {"a script without its #! line", [](const std::string& path) {
              WriteFile(path, std::string(StandInGame).substr(std::strlen("#!/bin/sh\n")));
              ASSERT_EQ(chmod(path.c_str(), 0755), 0);
          },
-         "The game cannot be started: ./Galvorance.x86_64 could not be run "
+         "The game cannot be started: ./Galvorance.x86_64 in DIR could not be run "
          "(Exec format error).", true},
         {"no process for it", [](const std::string& path) {
              WriteFile(path, StandInGame);
              ASSERT_EQ(chmod(path.c_str(), 0755), 0);
              g_spawnFails = true;
          },
-         "The game cannot be started: ./Galvorance.x86_64 could not be run "
+         "The game cannot be started: ./Galvorance.x86_64 in DIR could not be run "
          "(Resource temporarily unavailable).", true},
     };
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        text.replace(text.find("DIR"), 3, m_dir);
         ClearLog();
         rmdir(game.c_str());
         c.prepare(game);
@@ -393,13 +452,13 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
         ClickButton(controls.play);
         g_spawnFails = false;
 
-        EXPECT_EQ(recorder.messages, Strings({c.text}));
+        EXPECT_EQ(recorder.messages, Strings({text}));
         EXPECT_EQ(recorder.parents, std::vector<wxWindow*>({frame}));
         EXPECT_TRUE(controls.play->IsEnabled());
         EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
         EXPECT_FALSE(FileExists(WorkPath("args.txt")));
         const Strings log = LogLines();
-        EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Error: ") + c.text), 1)
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Error: " + text), 1)
             << ::testing::PrintToString(log);
         EXPECT_EQ(CommandLines(log).size(), c.started ? 1u : 0u);
 
@@ -422,6 +481,32 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
     }
 }
 
+// The player reads why in their language; the log, which support reads,
+// keeps the English sentence.
+TEST_F(LauncherTest, AMissingGameIsToldInThePlayersLanguageAndLoggedInEnglish)
+{
+    UseTranslations("de");
+    MainFrame* frame = NewFrame();
+    frame->Show();
+    auto* play = dynamic_cast<wxButton*>(frame->FindWindow(ID_BUTTON_PLAY));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->GetLabel().utf8_string(), "Spiel starten");
+
+    MessageRecorder recorder;
+    ClickButton(play);
+    wxTranslations::Set(nullptr);
+
+    EXPECT_EQ(recorder.messages,
+              Strings({"Das Spiel kann nicht gestartet werden: ./Galvorance.x86_64 wurde in " +
+                       m_dir + " nicht gefunden."}));
+    const Strings log = LogLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Error: The game cannot be started: ./Galvorance.x86_64 was not found in " +
+                             m_dir + "."),
+              1)
+        << ::testing::PrintToString(log);
+}
+
 #endif // __UNIX__
 
 #ifdef __WINDOWS__
@@ -432,16 +517,16 @@ TEST_F(LauncherTest, AGameThatCannotStartIsReportedAndTheWindowStays)
 TEST_F(LauncherTest, TheGameIsLookedForWhereWindowsLooks)
 {
     const auto problem = [](const char* game) {
-        return WhyGameCannotStart(wxOS_WINDOWS_NT, game).utf8_string();
+        return FaultName(WhyGameCannotStart(wxOS_WINDOWS_NT, game).fault);
     };
-    EXPECT_EQ(problem("Galvorance.exe"), "was not found");
+    EXPECT_STREQ(problem("Galvorance.exe"), "not found");
     WriteFile(WorkPath("Galvorance.exe"), "");
-    EXPECT_EQ(problem("Galvorance.exe"), "");
+    EXPECT_STREQ(problem("Galvorance.exe"), "none");
     ASSERT_EQ(std::remove(WorkPath("Galvorance.exe").c_str()), 0);
     ASSERT_TRUE(wxMkdir(WorkPath("Galvorance.exe")));
-    EXPECT_EQ(problem("Galvorance.exe"), "is not a file");
+    EXPECT_STREQ(problem("Galvorance.exe"), "not a file");
     // Not in the working directory, but in the system's folders.
-    EXPECT_EQ(problem("notepad.exe"), "");
+    EXPECT_STREQ(problem("notepad.exe"), "none");
 }
 
 #endif // __WINDOWS__

@@ -34,7 +34,7 @@ void NoteStartEnvironment()
 {
 }
 
-wxString StartGame(const wxArrayString& arguments)
+GameProblem StartGame(const wxArrayString& arguments)
 {
     // The wide texts are kept alive here: a build of the toolkit that stores
     // its strings as UTF-8 makes each one on request.
@@ -49,6 +49,7 @@ wxString StartGame(const wxArrayString& arguments)
     argv.push_back(nullptr);
 
     // The system reports here only that it could not make the process.
-    return wxExecute(argv.data(), wxEXEC_ASYNC) != 0 ? wxString()
-                                                     : wxString("could not be run");
+    if ( wxExecute(argv.data(), wxEXEC_ASYNC) != 0 )
+        return GameProblem();
+    return {GameFault::NotRun, wxString()};
 }

@@ -124,9 +124,9 @@ std::vector<char*> GameEnvironment()
     return envp;
 }
 
-wxString CouldNotRun(int error)
+GameProblem CouldNotRun(int error)
 {
-    return wxString::Format("could not be run (%s)", wxSysErrorMsgStr(error));
+    return {GameFault::NotRun, wxSysErrorMsgStr(error)};
 }
 
 #ifndef GALVORANCE_HAVE_ADDCLOSEFROM
@@ -211,7 +211,7 @@ wxString FindProgram(const wxString& program)
     return program;
 }
 
-wxString StartGame(const wxArrayString& arguments)
+GameProblem StartGame(const wxArrayString& arguments)
 {
     // Kept alive until the start: each text is made on request.
     std::vector<wxCharBuffer> texts;
@@ -257,5 +257,5 @@ wxString StartGame(const wxArrayString& arguments)
     pid_t game = 0;
     const int error = spawn(&game, argv[0], &settings.actions,
                             &settings.attributes, argv.data(), envp.data());
-    return error == 0 ? wxString() : CouldNotRun(error);
+    return error == 0 ? GameProblem() : CouldNotRun(error);
 }

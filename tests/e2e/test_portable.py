@@ -212,8 +212,8 @@ class PlayersSystems(unittest.TestCase):
                 run.window = launcher
                 run.close_box()
                 self.assertEqual(run.wait_exit(), 0)
-                self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 was not found.",
-                              run.log_texts())
+                self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 was not found "
+                              f"in {run.inside(run.cwd)}.", run.log_texts())
 
     def shown(self, run):
         """The window's size and a screenshot of it, once drawn; closes it."""
@@ -232,6 +232,16 @@ class PlayersSystems(unittest.TestCase):
         # size, its banner pixel for pixel in its place, and its background.
         if not os.environ.get("LAUNCHER"):
             self.skipTest("LAUNCHER is not set")
+        # In the player's language too: its toolkit reads the built-in catalogs alike.
+        for language in ("de_DE.UTF-8", "ja_JP.UTF-8"):
+            with self.subTest(language=language):
+                env = {"LANG": language}
+                system_shot = self.shown(LauncherRun(self, preferences=DEFAULT_PREFERENCES,
+                                                     env=env).start())
+                portable = self.shown(LauncherRun(self, preferences=DEFAULT_PREFERENCES, env=env,
+                                                  program=PORTABLE).start())
+                self.assertEqual(portable.tobytes(), system_shot.tobytes(),
+                                 f"the portable launcher's window differs in {language}")
         system_build = self.shown(LauncherRun(self, preferences=DEFAULT_PREFERENCES).start())
         portable = self.shown(LauncherRun(self, preferences=DEFAULT_PREFERENCES,
                                           program=PORTABLE).start())

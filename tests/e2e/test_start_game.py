@@ -228,13 +228,14 @@ class StartGame(unittest.TestCase):
 
         # (case, how the game is broken, the reason shown, whether the system
         # was asked to start it, which logs the command once more)
-        cases = [("missing", lambda path: None, "was not found", False),
-                 ("without its run bit", without_run_bit, "is not executable", False),
-                 ("a directory", os.mkdir, "is not a file", False),
+        # The reason names the folder the game was looked for in: {}.
+        cases = [("missing", lambda path: None, "was not found in {}", False),
+                 ("without its run bit", without_run_bit, "in {} is not executable", False),
+                 ("a directory", os.mkdir, "in {} is not a file", False),
                  ("without its program loader", without_program_loader,
-                  "could not be run (No such file or directory)", True),
+                  "in {} could not be run (No such file or directory)", True),
                  ("a script without its #! line", without_shebang,
-                  "could not be run (Exec format error)", True)]
+                  "in {} could not be run (Exec format error)", True)]
         for name, prepare, reason, tried in cases:
             with self.subTest(game=name):
                 run = LauncherRun(self)
@@ -267,7 +268,7 @@ class StartGame(unittest.TestCase):
                 self.assertEqual(len(self.game_pids(run.cwd)), 1)
                 texts = run.log_texts()
                 self.assertIn("Error: The game cannot be started: ./Galvorance.x86_64 "
-                              + reason + ".", texts)
+                              + reason.format(run.cwd) + ".", texts)
                 self.assertEqual([t for t in texts if t.startswith("CMD: ")],
                                  [EXAMPLE_CMD] * (2 if tried else 1))
 

@@ -183,6 +183,37 @@ class StartGame(unittest.TestCase):
                          [windows_path(run.cwd)])
 
 
+class Language(unittest.TestCase):
+    def test_the_player_reads_their_language_and_the_game_gets_what_it_always_got(self):
+        # Wine takes the user's interface language from LC_ALL (LANG alone
+        # leaves it English where the system has no such locale). Japanese
+        # shows that the catalogs' UTF-8 is read as such.
+        titles = {"C": "Start Game", "de_DE.UTF-8": "Spiel starten", "ja_JP.UTF-8": "ゲームを開始"}
+        results = {}
+        for language, title in titles.items():
+            run = WindowsRun(self, preferences=DEFAULTS, env={"LC_ALL": language})
+            launcher = run.start().wait_window()
+            run.press("Start Game")
+            # The message box's title is the button's name, in the player's language.
+            run.wait_window(title=title)
+            run.key("Return")
+            run.window = launcher
+            run.wait_for(lambda: len(run.visible_windows()) == 1, "the message going away")
+            run.put_game()
+            run.wait_for(lambda: run.active_window() == launcher, "the window active again")
+            run.key("space")
+            self.assertEqual(run.wait_exit(), 0)
+            run.wait_for_file(run.path("game-args.txt"), "the game's start")
+            results[language] = (run.read("preferences.ini"), run.log_texts(), run.errors(),
+                                 read_lines(run.path("game-args.txt")))
+        self.assertEqual(results["de_DE.UTF-8"], results["C"])
+        self.assertEqual(results["ja_JP.UTF-8"], results["C"])
+        preferences, texts, _, args = results["C"]
+        self.assertEqual(preferences, DEFAULTS)
+        self.assertEqual(args, [GAME] + OPTIONS)
+        self.assertIn("Error: The game cannot be started: Galvorance.exe was not found.", texts)
+
+
 class Scale(unittest.TestCase):
     def test_at_150_percent_the_window_is_laid_out_half_as_large_again(self):
         # Declared aware of each monitor's DPI, the program lays itself out:
