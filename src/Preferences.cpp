@@ -12,18 +12,7 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
-#ifdef __UNIX__
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <vector>
-#endif
-#ifdef __WINDOWS__
-#include <io.h>
-
-#include <wx/msw/wrapwin.h>
-#endif
+#include "SaveFile.h"
 
 namespace
 {
@@ -173,49 +162,6 @@ std::unique_ptr<wxFileConfig> NewWriter(const GameChoices& choices)
     return writer;
 }
 
-#ifdef __UNIX__
-// The file a save replaces, or false where a link on the way belongs to
-// another user than the player or root: in a folder others may write, such
-// a link could aim the save at any of the player's files. A link that may be
-// followed stays, and its target gets the new lines.
-bool SavedFile(wxString& saved)
-{
-    // Bytes, as the system names files; decoded as the toolkit decodes names.
-    std::string path(PreferencesFile.utf8_str());
-    // As many links as the system itself follows before it gives up.
-    for ( int hop = 0; hop < 40; ++hop )
-    {
-        struct stat status;
-        if ( lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) )
-            break;
-        if ( status.st_uid != geteuid() && status.st_uid != 0 )
-        {
-            wxLogError("'%s' is a link of another user's, which a save does not follow.",
-                       wxString(path.c_str(), *wxConvFileName));
-            return false;
-        }
-        std::vector<char> target(status.st_size > 0 ? status.st_size + 1 : 4096);
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if ( length <= 0 || static_cast<size_t>(length) >= target.size() )
-            break;
-        const std::string name(target.data(), static_cast<size_t>(length));
-        const size_t slash = path.rfind('/');
-        path = name[0] == '/' || slash == std::string::npos
-                   ? name
-                   : path.substr(0, slash + 1) + name;
-    }
-    saved = wxString(path.c_str(), *wxConvFileName);
-    return true;
-}
-#else
-// Other systems' links are no concern of a launcher's saves.
-bool SavedFile(wxString& saved)
-{
-    saved = PreferencesFile;
-    return true;
-}
-#endif
-
 // The writer's lines as the file holds them.
 std::string Lines(wxFileConfig& writer)
 {
@@ -243,76 +189,6 @@ bool WriteAll(wxFile& file, const std::string& bytes)
     return true;
 }
 
-// A new file gets the old one's permission bits and, where the player
-// belongs to it, its group (the kernel refuses any other), so that the other
-// players of a shared folder can still save; a first one gets the usual ones.
-// Never set-user-id, set-group-id or sticky: a choices file runs nothing.
-void KeepPermissions(const wxString& old, wxFile& file)
-{
-#ifdef __UNIX__
-    struct stat status;
-    if ( stat(old.fn_str(), &status) != 0 )
-        return;
-    (void)fchown(file.fd(), static_cast<uid_t>(-1), status.st_gid);
-    (void)fchmod(file.fd(), status.st_mode & 0777);
-#else
-    // Other systems keep no such bits for the launcher to carry over.
-    wxUnusedVar(old);
-    wxUnusedVar(file);
-#endif
-}
-
-// The file's bytes on the disk, not only in the system's cache.
-bool SyncToDisk(wxFile& file)
-{
-#ifdef __WINDOWS__
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd()));
-    if ( ::FlushFileBuffers(handle) )
-        return true;
-    wxLogSysError("can't flush file descriptor %d", file.fd());
-    return false;
-#else
-    // fsync(), which logs its failure.
-    return file.Flush();
-#endif
-}
-
-// Puts source in the place of target in one step (or not at all). The
-// toolkit's wxRenameFile, where the rename fails, copies the bytes over the
-// target instead (on Unix removing it first), which is no one step.
-bool Replace(const wxString& source, const wxString& target)
-{
-#ifdef __WINDOWS__
-    // rename() there refuses a target that exists.
-    const bool replaced =
-        ::MoveFileExW(source.wc_str(), target.wc_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    const bool replaced = wxRename(source, target) == 0;
-#endif
-    if ( !replaced )
-        wxLogSysError("File '%s' couldn't be renamed '%s'", source, target);
-    return replaced;
-}
-
-// The rename on the disk itself, so that a power loss leaves the new file or
-// the old one. Where the folder cannot be opened the rename stands unsynced.
-void SyncFolderOf(const wxString& file)
-{
-#ifdef __UNIX__
-    const wxString folder = wxFileName(file).GetPath();
-    const int fd = open(folder.empty() ? "." : static_cast<const char*>(folder.fn_str()),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if ( fd < 0 )
-        return;
-    (void)fsync(fd);
-    close(fd);
-#else
-    // MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
-    wxUnusedVar(file);
-#endif
-}
-
 // Writes the writer's lines to a file of their own beside the saved file,
 // on the disk before it takes that file's place (else a power loss can
 // leave an empty file); on any failure the saved file is as it was and the
@@ -320,7 +196,7 @@ void SyncFolderOf(const wxString& file)
 bool SaveBeside(wxFileConfig& writer)
 {
     wxString target;
-    if ( !SavedFile(target) )
+    if ( !SaveFile::Target(PreferencesFile, target) )
         return false;
     // A rename replaces even a file that may not be written.
     if ( wxFile::Exists(target) && !wxFile().Open(target, wxFile::read_write) )
@@ -331,12 +207,12 @@ bool SaveBeside(wxFileConfig& writer)
     wxFile file;
     if ( !file.Open(temporary, wxFile::write_excl) )
         return false;
-    KeepPermissions(target, file);
-    const bool written = WriteAll(file, Lines(writer)) && SyncToDisk(file);
+    SaveFile::KeepPermissions(target, file);
+    const bool written = WriteAll(file, Lines(writer)) && SaveFile::SyncToDisk(file);
     const bool closed = file.Close();
-    if ( written && closed && Replace(temporary, target) )
+    if ( written && closed && SaveFile::Replace(temporary, target) )
     {
-        SyncFolderOf(target);
+        SaveFile::SyncFolderOf(target);
         return true;
     }
     wxRemoveFile(temporary);

@@ -1,0 +1,30 @@
+#ifndef GALVORANCE_SAVEFILE_H
+#define GALVORANCE_SAVEFILE_H
+
+#include <wx/file.h>
+#include <wx/string.h>
+
+// The steps of a save that replaces a file in one go, as each system takes
+// them: src/unix/ and src/msw/ hold the two ways.
+namespace SaveFile
+{
+
+// The file a save of name replaces, or false (logged) where a link on the
+// way may not be followed.
+bool Target(const wxString& name, wxString& target);
+
+// Gives a new file the old one's permissions where the system keeps any.
+void KeepPermissions(const wxString& old, wxFile& file);
+
+// The file's bytes on the disk, not only in the system's cache.
+bool SyncToDisk(wxFile& file);
+
+// Puts source in the place of target in one step (or not at all).
+bool Replace(const wxString& source, const wxString& target);
+
+// The rename on the disk itself, where the system needs telling.
+void SyncFolderOf(const wxString& file);
+
+} // namespace SaveFile
+
+#endif // GALVORANCE_SAVEFILE_H
