@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <wx/fileconf.h>
@@ -13,6 +14,7 @@
 #include <wx/wfstream.h>
 
 #include "SaveFile.h"
+#include "WorkingFolder.h"
 
 namespace
 {
@@ -21,6 +23,14 @@ const wxString PreferencesFile = "preferences.ini";
 const wxString ApplicationName = "galvorance_launcher";
 // The per-user file's note of the game folder its choices were saved for.
 const wxString FolderKey = "folder";
+// The per-user file's groups of the choices saved for each folder its
+// "preferences.ini" could not take, one group per folder: "[folder-1]",
+// "[folder-2]" and on. Never copied into a "preferences.ini".
+const wxString FolderGroupPrefix = "folder-";
+// The private-use characters that stand in for bytes that are no UTF-8
+// (wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA), the byte's value above this.
+constexpr wxUint32 ByteStandIns = 0x100000;
+const char* const ChoiceKeys[] = {"device", "resolution", "fullscreen", "quality"};
 
 // The toolkit's config parser asserts on lines it copes with all the same (a
 // key that is empty, a group header given twice); a hand-edited file must not
@@ -39,17 +49,76 @@ private:
     const wxAssertHandler_t m_handler;
 };
 
-// The toolkit's config of this application: "~/.galvorance_launcher" over
-// "/etc/galvorance_launcher.conf", or only the per-user file.
+// While it lives, the last error logged, which still reaches the log.
+class LastError : public wxLogChain
+{
+public:
+    LastError() : wxLogChain(nullptr) {}
+    const wxString& Text() const { return m_text; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg,
+                     const wxLogRecordInfo& info) override
+    {
+        if ( level <= wxLOG_Error )
+            m_text = msg;
+        wxLogChain::DoLogRecord(level, msg, info);
+    }
+
+private:
+    wxString m_text;
+};
+
+wxString UserFileName()
+{
+    return wxFileConfig::GetLocalFileName(ApplicationName);
+}
+
+// Whether a file may be read as the launcher's own: a file planted in its
+// place (a device, a pipe, a huge file, a link of another user's) is told
+// in the log and counts as unreadable.
+bool Readable(const wxString& name, std::string& bytes)
+{
+    wxString why;
+    switch ( SaveFile::ReadFile(name, bytes, why) )
+    {
+        case SaveFile::Read::Done:
+            return true;
+        case SaveFile::Read::Unopened:
+            wxLogError("can't open file '%s' (%s)", Printable(name), why);
+            return false;
+        case SaveFile::Read::Refused:
+            wxLogError("'%s' is not read: it is %s.", Printable(name), why);
+            return false;
+    }
+    return false;
+}
+
+// Whether the per-user file exists and may be read; a missing one is no fault.
+bool UserFileReadable()
+{
+    const wxString name = UserFileName();
+    if ( !wxFileName::Exists(name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) )
+        return false;
+    std::string bytes;
+    return Readable(name, bytes);
+}
+
+// The toolkit's config of this application: the per-user file, once it has
+// been found readable, over "/etc/galvorance_launcher.conf".
 std::unique_ptr<wxFileConfig> NewUserConfig(
     long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE)
 {
+    if ( (style & wxCONFIG_USE_LOCAL_FILE) && !UserFileReadable() )
+        style &= ~wxCONFIG_USE_LOCAL_FILE;
     const ParserAssertionsOff quiet;
     auto config = std::make_unique<wxFileConfig>(ApplicationName, wxEmptyString,
                                                  wxEmptyString, wxEmptyString,
                                                  style, wxConvAuto());
     // The stored texts are choices, never paths: "$HOME" is no folder.
     config->SetExpandEnvVars(false);
+    // Saved only as a whole, through SaveBeside.
+    config->DisableAutoSave();
     return config;
 }
 
@@ -63,77 +132,73 @@ std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
 
 bool HoldsChoices(const wxFileConfig& config)
 {
-    return config.HasEntry("device") || config.HasEntry("resolution") ||
-           config.HasEntry("fullscreen") || config.HasEntry("quality");
+    for ( const char* key : ChoiceKeys )
+    {
+        if ( config.HasEntry(key) )
+            return true;
+    }
+    return false;
 }
 
-// The game folder, as the per-user file notes it.
-wxString GameFolder()
+// The per-user file's groups of folders' choices.
+wxArrayString FolderGroups(const wxFileConfig& config)
 {
-    return wxGetCwd();
+    wxArrayString groups;
+    wxString group;
+    long index;
+    for ( bool more = config.GetFirstGroup(group, index); more;
+          more = config.GetNextGroup(group, index) )
+    {
+        if ( group.StartsWith(FolderGroupPrefix) )
+            groups.push_back("/" + group);
+    }
+    return groups;
 }
 
-// The per-user config where its choices stand in for those of this folder:
-// they were saved for it (its "preferences.ini" could not take them), or,
-// without a note of the folder they belong to, "preferences.ini" is missing
-// or may not be written. Else none.
+// The per-user group saved for this folder, or "".
+wxString GroupOfThisFolder(const wxFileConfig& config)
+{
+    const wxString here = WorkingFolder();
+    for ( const wxString& group : FolderGroups(config) )
+    {
+        wxString folder;
+        if ( config.Read(group + "/" + FolderKey, &folder) && SameFolder(folder, here) )
+            return group;
+    }
+    return wxString();
+}
+
+// Whether the choices at the top of the per-user file, from a launcher of
+// before, were saved for this folder.
+bool TopNotesThisFolder(const wxFileConfig& config)
+{
+    wxString folder;
+    return config.Read("/" + FolderKey, &folder) && SameFolder(folder, WorkingFolder());
+}
+
+// The per-user config where its choices stand in for those of this folder,
+// with its path at them: they were saved for it (its "preferences.ini" could
+// not take them), or, at the top of the file and without a note of the
+// folder they belong to, "preferences.ini" is missing or may not be
+// written. Else none.
 std::unique_ptr<wxFileConfig> UserConfigStandingIn()
 {
-    if ( !wxFileExists(wxFileConfig::GetLocalFileName(ApplicationName)) )
+    if ( !UserFileReadable() )
         return nullptr;
-    const std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
-    if ( !HoldsChoices(*local) )
+    std::unique_ptr<wxFileConfig> config = NewUserConfig();
+    const wxString group = GroupOfThisFolder(*config);
+    if ( !group.empty() )
+    {
+        config->SetPath(group);
+        return config;
+    }
+    if ( !HoldsChoices(*config) )
         return nullptr;
-    wxString folder;
-    if ( local->Read(FolderKey, &folder) )
-    {
-        if ( folder != GameFolder() )
-            return nullptr;
-    }
-    else if ( wxFileName::IsFileWritable(PreferencesFile) )
-    {
+    if ( config->HasEntry(FolderKey) )
+        return TopNotesThisFolder(*config) ? std::move(config) : nullptr;
+    if ( wxFileName::IsFileWritable(PreferencesFile) )
         return nullptr;
-    }
-    return NewUserConfig();
-}
-
-// After a save into this folder's "preferences.ini", the per-user choices
-// saved for it stand in no more; the player's own lines stay.
-void DropStandIn()
-{
-    if ( !wxFileExists(wxFileConfig::GetLocalFileName(ApplicationName)) )
-        return;
-    const std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
-    local->DisableAutoSave();
-    wxString folder;
-    if ( !local->Read(FolderKey, &folder) || folder != GameFolder() )
-        return;
-    local->DeleteEntry(FolderKey, false);
-    for ( const char* key : {"device", "resolution", "fullscreen", "quality"} )
-        local->DeleteEntry(key, false);
-    local->Flush();
-}
-
-// A text as a log line shows it: a control character appears escaped, so
-// that a stored value cannot start a line of its own.
-wxString Printable(const wxString& text)
-{
-    wxString shown;
-    for ( const wxUniChar c : text )
-    {
-        const wxUint32 code = c.GetValue();
-        if ( code == '\n' )
-            shown += "\\n";
-        else if ( code == '\r' )
-            shown += "\\r";
-        else if ( code == '\t' )
-            shown += "\\t";
-        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) )
-            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code));
-        else
-            shown += c;
-    }
-    return shown;
+    return config;
 }
 
 // An integer as the preferences file stores it.
@@ -149,16 +214,24 @@ int ReadIndex(const wxFileConfig& config, const wxString& key, int fallback)
     return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
-// The toolkit's config of this application, holding the four choices. It
-// writes nothing by itself: where its lines go is the caller's decision.
+void WriteChoices(wxFileConfig& config, const GameChoices& choices)
+{
+    config.Write("device", static_cast<long>(choices.device));
+    config.Write("resolution", choices.resolution);
+    config.Write("fullscreen", choices.fullscreen ? 1L : 0L);
+    config.Write("quality", static_cast<long>(choices.quality));
+}
+
+// The lines for "preferences.ini": the four choices over the per-user
+// file's own lines, without what it keeps for folders.
 std::unique_ptr<wxFileConfig> NewWriter(const GameChoices& choices)
 {
     std::unique_ptr<wxFileConfig> writer = NewUserConfig();
-    writer->DisableAutoSave();
-    writer->Write("device", static_cast<long>(choices.device));
-    writer->Write("resolution", choices.resolution);
-    writer->Write("fullscreen", choices.fullscreen ? 1L : 0L);
-    writer->Write("quality", static_cast<long>(choices.quality));
+    for ( const wxString& group : FolderGroups(*writer) )
+        writer->DeleteGroup(group);
+    // The note belongs to the per-user file alone.
+    writer->DeleteEntry(FolderKey, false);
+    WriteChoices(*writer, choices);
     return writer;
 }
 
@@ -189,26 +262,46 @@ bool WriteAll(wxFile& file, const std::string& bytes)
     return true;
 }
 
-// Writes the writer's lines to a file of their own beside the saved file,
-// on the disk before it takes that file's place (else a power loss can
-// leave an empty file); on any failure the saved file is as it was and the
-// new one is gone.
-bool SaveBeside(wxFileConfig& writer)
+// A new file beside target, under a name no one could have guessed, made by
+// this call alone; a file left by an earlier save, or planted, only means
+// another name. False, logged, where none can be made.
+bool OpenTemporary(const wxString& target, wxFile& file, wxString& temporary)
+{
+    static std::mt19937_64 numbers{std::random_device{}()};
+    for ( int attempt = 0; attempt < 100; ++attempt )
+    {
+        temporary = wxString::Format("%s.%016llx.tmp", target,
+                                     static_cast<unsigned long long>(numbers()));
+        {
+            const wxLogNull quiet; // a name taken is no fault
+            if ( file.Open(temporary, wxFile::write_excl) )
+                return true;
+        }
+        if ( !wxFileName::Exists(temporary, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) )
+            break;
+    }
+    // Once more, for the system's reason in the log.
+    return file.Open(temporary, wxFile::write_excl);
+}
+
+// Writes bytes to a file of their own beside the file name saves into, on
+// the disk before it takes that file's place (else a power loss can leave an
+// empty file); on any failure that file is as it was and the new one is gone.
+bool SaveBeside(const wxString& name, const std::string& bytes)
 {
     wxString target;
-    if ( !SaveFile::Target(PreferencesFile, target) )
+    if ( !SaveFile::Target(name, target) )
         return false;
     // A rename replaces even a file that may not be written.
     if ( wxFile::Exists(target) && !wxFile().Open(target, wxFile::read_write) )
         return false;
 
-    const wxString temporary =
-        wxString::Format("%s.%lu.tmp", target, wxGetProcessId());
     wxFile file;
-    if ( !file.Open(temporary, wxFile::write_excl) )
+    wxString temporary;
+    if ( !OpenTemporary(target, file, temporary) )
         return false;
     SaveFile::KeepPermissions(target, file);
-    const bool written = WriteAll(file, Lines(writer)) && SaveFile::SyncToDisk(file);
+    const bool written = WriteAll(file, bytes) && SaveFile::SyncToDisk(file);
     const bool closed = file.Close();
     if ( written && closed && SaveFile::Replace(temporary, target) )
     {
@@ -219,7 +312,88 @@ bool SaveBeside(wxFileConfig& writer)
     return false;
 }
 
+// The per-user file as it stands, for a change: its own lines only. False
+// where it exists but may not be read, so that a save leaves it alone.
+bool UserConfigToChange(std::unique_ptr<wxFileConfig>& config)
+{
+    const wxString name = UserFileName();
+    const bool exists = wxFileName::Exists(name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+    if ( exists && !UserFileReadable() )
+        return false;
+    config = NewUserConfig(exists ? wxCONFIG_USE_LOCAL_FILE : 0);
+    return true;
+}
+
+// After a save into this folder's "preferences.ini", the per-user choices
+// saved for it stand in no more; the player's own lines stay.
+void DropStandIn()
+{
+    if ( !UserFileReadable() )
+        return;
+    std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
+    bool changed = false;
+    for ( wxString group = GroupOfThisFolder(*local); !group.empty();
+          group = GroupOfThisFolder(*local) )
+    {
+        local->DeleteGroup(group);
+        changed = true;
+    }
+    if ( TopNotesThisFolder(*local) )
+    {
+        local->DeleteEntry(FolderKey, false);
+        for ( const char* key : ChoiceKeys )
+            local->DeleteEntry(key, false);
+        changed = true;
+    }
+    if ( changed )
+        SaveBeside(UserFileName(), Lines(*local));
+}
+
+// The choices for this folder into the per-user file, beside those of other
+// folders and the player's own lines.
+bool SaveForThisFolder(const GameChoices& choices)
+{
+    std::unique_ptr<wxFileConfig> local;
+    if ( !UserConfigToChange(local) )
+        return false;
+    wxString group = GroupOfThisFolder(*local);
+    for ( long n = 1; group.empty(); ++n )
+    {
+        const wxString free = wxString::Format("/%s%ld", FolderGroupPrefix, n);
+        if ( !local->HasGroup(free) )
+            group = free;
+    }
+    local->SetPath(group);
+    local->Write(FolderKey, WorkingFolder());
+    WriteChoices(*local, choices);
+    local->SetPath("/");
+    return SaveBeside(UserFileName(), Lines(*local));
+}
+
 } // anonymous namespace
+
+wxString Printable(const wxString& text)
+{
+    wxString shown;
+    for ( const wxUniChar c : text )
+    {
+        const wxUint32 code = c.GetValue();
+        if ( code == '\n' )
+            shown += "\\n";
+        else if ( code == '\r' )
+            shown += "\\r";
+        else if ( code == '\t' )
+            shown += "\\t";
+        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) )
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code));
+        // A byte of a name that is no UTF-8, as WorkingFolder() keeps it.
+        else if ( code >= ByteStandIns && code < ByteStandIns + 0x100 )
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code - ByteStandIns));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 GameChoices DefaultChoices()
 {
@@ -242,14 +416,18 @@ GameChoices ReadPreferences()
             wxLogMessage("Preferences file not found, creating a new one.");
             StorePreferences(defaults);
         }
-        wxFileInputStream file(PreferencesFile);
-        // Reading a stream that failed to open would trip a toolkit
-        // assertion. Where the saves went to the per-user file, it has them;
-        // else every key counts as missing.
-        if ( file.IsOk() )
+        // Where the saves went to the per-user file, it has them; else
+        // every key counts as missing.
+        std::string bytes;
+        if ( Readable(PreferencesFile, bytes) )
+        {
+            wxMemoryInputStream file(bytes.data(), bytes.size());
             reader = NewStreamConfig(file);
+        }
         else if ( !(reader = UserConfigStandingIn()) )
+        {
             reader = NewUserConfig(0);
+        }
     }
 
     // The log shows the stored texts as they are, a missing key as the text
@@ -272,20 +450,28 @@ GameChoices ReadPreferences()
     return stored;
 }
 
-void StorePreferences(const GameChoices& choices)
+bool StorePreferences(const GameChoices& choices, UnsavedChoices* unsaved)
 {
-    std::unique_ptr<wxFileConfig> writer = NewWriter(choices);
-    // The note belongs to the per-user file alone.
-    writer->DeleteEntry(FolderKey, false);
-    if ( SaveBeside(*writer) )
+    UnsavedChoices why;
     {
-        DropStandIn();
-        return;
+        const LastError error;
+        std::unique_ptr<wxFileConfig> writer = NewWriter(choices);
+        if ( SaveBeside(PreferencesFile, Lines(*writer)) )
+        {
+            DropStandIn();
+            return true;
+        }
+        why.folderError = error.Text();
     }
     wxLogError("Error saving user configuration data.");
-    // Written here, not left to a writer's destructor: one whose lines were
-    // saved beside the file counts as saved, and would write nothing.
-    writer = NewWriter(choices);
-    writer->Write(FolderKey, GameFolder());
-    writer->Flush();
+    {
+        const LastError error;
+        if ( SaveForThisFolder(choices) )
+            return true;
+        why.userError = error.Text();
+    }
+    wxLogError("The choices could not be saved in '%s' either.", Printable(UserFileName()));
+    if ( unsaved )
+        *unsaved = why;
+    return false;
 }

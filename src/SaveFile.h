@@ -1,6 +1,8 @@
 #ifndef GALVORANCE_SAVEFILE_H
 #define GALVORANCE_SAVEFILE_H
 
+#include <string>
+
 #include <wx/file.h>
 #include <wx/string.h>
 
@@ -8,6 +10,17 @@
 // them: src/unix/ and src/msw/ hold the two ways.
 namespace SaveFile
 {
+
+// The most a saved file is read to: far above any real one.
+constexpr long MaxBytes = 1L << 20;
+
+enum class Read { Done, Unopened, Refused };
+
+// The bytes of the file name, reached through no link a save would not
+// follow and opened without waiting on a pipe or a device: Done for a
+// regular file of at most MaxBytes. Else why holds the system's error
+// (Unopened) or what the file is (Refused).
+Read ReadFile(const wxString& name, std::string& bytes, wxString& why);
 
 // The file a save of name replaces, or false (logged) where a link on the
 // way may not be followed.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ Strings Concat(Strings first, const Strings& second)
 }
 
 // Log lines against expectations, where an expectation ending in "..." only
-// fixes the start of its line (system error texts and numbers vary).
+// fixes the start of its line (system error texts and numbers vary), and a
+// "*" in one stands for any text.
 void ExpectLog(const Strings& actual, const Strings& expected, const std::string& context)
 {
     bool same = actual.size() == expected.size();
@@ -48,8 +50,12 @@ void ExpectLog(const Strings& actual, const Strings& expected, const std::string
     {
         const std::string& want = expected[i];
         const bool prefix = want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0;
-        same = prefix ? actual[i].compare(0, want.size() - 3, want, 0, want.size() - 3) == 0
-                      : actual[i] == want;
+        if ( want.find('*') != std::string::npos )
+            same = fnmatch((prefix ? want.substr(0, want.size() - 3) + "*" : want).c_str(),
+                           actual[i].c_str(), 0) == 0;
+        else
+            same = prefix ? actual[i].compare(0, want.size() - 3, want, 0, want.size() - 3) == 0
+                          : actual[i] == want;
     }
     EXPECT_TRUE(same) << context << "\nlog:\n  " << ::testing::PrintToString(actual)
                       << "\nexpected:\n  " << ::testing::PrintToString(expected);
@@ -83,10 +89,11 @@ std::string Repeated(const std::string& text, int times)
     return all;
 }
 
-// The file a save writes before it takes the place of "preferences.ini".
+// The file a save writes before it takes the place of "preferences.ini",
+// as a pattern of ExpectLog's: its name changes with each save.
 std::string TempName()
 {
-    return "preferences.ini." + std::to_string(getpid()) + ".tmp";
+    return "preferences.ini.*.tmp";
 }
 
 // The names in a directory, sorted.
@@ -161,12 +168,15 @@ protected:
     // "preferences.ini" in the working directory, as the launcher sees it.
     std::string Stored() const { return ReadFile("preferences.ini"); }
     std::string UserFile() const { return HomePath(".galvorance_launcher"); }
+    // The per-user file's group of the choices saved for a folder whose
+    // "preferences.ini" could not take them, the n-th folder it keeps.
+    static std::string Group(const std::string& folder, const std::string& choices, int n = 1)
+    {
+        return "[folder-" + std::to_string(n) + "]\nfolder=" + folder + "\n" + choices;
+    }
     // The per-user file after a save that went around "preferences.ini" in
     // the working directory: the choices and the folder they belong to.
-    static std::string Noted(const std::string& choices)
-    {
-        return choices + "folder=" + Cwd() + "\n";
-    }
+    static std::string Noted(const std::string& choices) { return Group(Cwd(), choices); }
     static std::string Cwd()
     {
         char* cwd = getcwd(nullptr, 0);
@@ -467,7 +477,9 @@ TEST_F(PreferencesTest, ASaveThatFailsMidwayLeavesTheFileAndTheNextStartShowsThe
                   "Exit");
         EXPECT_EQ(Stored(), old);
         EXPECT_EQ(Names("."), c.left) << "no temporary file left";
-        EXPECT_EQ(ReadFile(UserFile()), Noted(Prefs("0", "1920x1080", "1", "2")));
+        // Beside the earlier runs' choices, which stand in for no other folder.
+        EXPECT_EQ(ReadFile(UserFile()),
+                  Prefs("0", "1920x1080", "0", "0") + Noted(Prefs("0", "1920x1080", "1", "2")));
 
         FrameControls second(LoadedFrame(nullptr));
         ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
@@ -495,13 +507,13 @@ TEST_F(PreferencesTest, EachGameFolderKeepsItsOwnChoices)
     } starts[] = {
         {installed, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(2); },
          Defaults, Prefs("0", "1920x1080", "0", "0"),
-         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+         Group(installed, Prefs("0", "1920x1080", "1", "2"))},
         {copy, {0, "1920x1080", false, 0}, [](FrameControls& c) { c.fullscreen->SetValue(true); },
          Defaults, Prefs("0", "1920x1080", "1", "0"),
-         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+         Group(installed, Prefs("0", "1920x1080", "1", "2"))},
         {installed, {0, "1920x1080", true, 2}, [](FrameControls&) {}, Defaults,
          Prefs("0", "1920x1080", "1", "0"),
-         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+         Group(installed, Prefs("0", "1920x1080", "1", "2"))},
     };
     int n = 0;
     for ( const auto& start : starts )
@@ -681,7 +693,7 @@ TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
              ASSERT_EQ(symlink(profile.c_str(), link.c_str()), 0);
              ASSERT_EQ(lchown(link.c_str(), member, players), 0);
          },
-         UserFile(), chosen + "folder=" + shared + "\n",
+         UserFile(), Group(shared, chosen),
          {"Error: 'preferences.ini' is a link of another user's, which a save does not follow.",
           "Error: Error saving user configuration data."}},
     };

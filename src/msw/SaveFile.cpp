@@ -2,13 +2,56 @@
 // returns once it is on the disk.
 #include "SaveFile.h"
 
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <wx/log.h>
 #include <wx/msw/wrapwin.h>
 
 namespace SaveFile
 {
+
+Read ReadFile(const wxString& name, std::string& bytes, wxString& why)
+{
+    bytes.clear();
+    const int fd = _wopen(name.wc_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if ( fd < 0 )
+    {
+        // As the toolkit tells it: the system's error, not the C library's.
+        const unsigned long error = ::GetLastError();
+        why = wxString::Format("error %lu: %s", error, wxSysErrorMsgStr(error));
+        return Read::Unopened;
+    }
+    struct _stat64 status;
+    Read result = Read::Done;
+    if ( _fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG )
+    {
+        why = "not a regular file";
+        result = Read::Refused;
+    }
+    else
+    {
+        // Past the limit by a chunk at most: a file grown since is refused too.
+        char chunk[65536];
+        while ( bytes.size() <= static_cast<size_t>(MaxBytes) )
+        {
+            const int got = _read(fd, chunk, sizeof chunk);
+            if ( got <= 0 )
+                break;
+            bytes.append(chunk, static_cast<size_t>(got));
+        }
+        if ( bytes.size() > static_cast<size_t>(MaxBytes) )
+        {
+            why = "larger than 1 MiB";
+            result = Read::Refused;
+        }
+    }
+    _close(fd);
+    if ( result != Read::Done )
+        bytes.clear();
+    return result;
+}
 
 // Windows' links are no concern of a launcher's saves.
 bool Target(const wxString& name, wxString& target)

@@ -1,11 +1,13 @@
 // A save's steps on Unix: links checked for their owner, the old file's
-// mode and group carried over, the folder synced after the rename.
+// mode and group carried over, the folder synced after the rename; and the
+// reading of what a save wrote, which follows the same links.
 #include "SaveFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,18 @@
 namespace SaveFile
 {
 
-// False where a link on the way belongs to another user than the player or
-// root: in a folder others may write, such a link could aim the save at any
-// of the player's files. A link that may be followed stays, and its target
-// gets the new lines.
-bool Target(const wxString& name, wxString& target)
+namespace
+{
+
+// The file name leads to, or false, with the link in path, where a link on
+// the way belongs to another user than the player or root: in a folder
+// others may write, such a link could aim a save at any of the player's
+// files, or a read at a device or a pipe of theirs.
+bool FollowLinks(const wxString& name, std::string& path)
 {
     // Bytes, as the system names files; decoded as the toolkit decodes names.
     const wxCharBuffer bytes = name.fn_str();
-    std::string path(bytes.data() ? bytes.data() : "");
+    path = bytes.data() ? bytes.data() : "";
     // As many links as the system itself follows before it gives up.
     for ( int hop = 0; hop < 40; ++hop )
     {
@@ -32,11 +37,7 @@ bool Target(const wxString& name, wxString& target)
         if ( lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) )
             break;
         if ( status.st_uid != geteuid() && status.st_uid != 0 )
-        {
-            wxLogError("'%s' is a link of another user's, which a save does not follow.",
-                       wxString(path.c_str(), *wxConvFileName));
             return false;
-        }
         std::vector<char> link(status.st_size > 0 ? status.st_size + 1 : 4096);
         const ssize_t length = readlink(path.c_str(), link.data(), link.size());
         if ( length <= 0 || static_cast<size_t>(length) >= link.size() )
@@ -46,6 +47,89 @@ bool Target(const wxString& name, wxString& target)
         path = linked[0] == '/' || slash == std::string::npos
                    ? linked
                    : path.substr(0, slash + 1) + linked;
+    }
+    return true;
+}
+
+wxString SystemError(int error)
+{
+    return wxString::Format("error %d: %s", error, wxSysErrorMsgStr(error));
+}
+
+} // anonymous namespace
+
+Read ReadFile(const wxString& name, std::string& bytes, wxString& why)
+{
+    std::string path;
+    if ( !FollowLinks(name, path) )
+    {
+        why = "a link of another user's";
+        return Read::Refused;
+    }
+    // The last link followed is the player's or root's; one beyond the
+    // links a save follows is not.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if ( fd < 0 )
+    {
+        why = SystemError(errno);
+        return Read::Unopened;
+    }
+    struct stat status;
+    Read result = Read::Done;
+    if ( fstat(fd, &status) != 0 )
+    {
+        why = SystemError(errno);
+        result = Read::Unopened;
+    }
+    else if ( !S_ISREG(status.st_mode) )
+    {
+        why = "not a regular file";
+        result = Read::Refused;
+    }
+    else if ( status.st_size > MaxBytes )
+    {
+        why = "larger than 1 MiB";
+        result = Read::Refused;
+    }
+    else
+    {
+        // Past the limit by a chunk at most: a file grown since is refused too.
+        bytes.clear();
+        char chunk[65536];
+        while ( bytes.size() <= static_cast<size_t>(MaxBytes) )
+        {
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if ( got < 0 && errno == EINTR )
+                continue;
+            if ( got < 0 )
+            {
+                why = SystemError(errno);
+                result = Read::Unopened;
+            }
+            if ( got <= 0 )
+                break;
+            bytes.append(chunk, static_cast<size_t>(got));
+        }
+        if ( result == Read::Done && bytes.size() > static_cast<size_t>(MaxBytes) )
+        {
+            why = "larger than 1 MiB";
+            result = Read::Refused;
+        }
+    }
+    close(fd);
+    if ( result != Read::Done )
+        bytes.clear();
+    return result;
+}
+
+bool Target(const wxString& name, wxString& target)
+{
+    std::string path;
+    if ( !FollowLinks(name, path) )
+    {
+        wxLogError("'%s' is a link of another user's, which a save does not follow.",
+                   wxString(path.c_str(), *wxConvFileName));
+        return false;
     }
     target = wxString(path.c_str(), *wxConvFileName);
     return true;

@@ -1,6 +1,7 @@
 """The player's choices on two monitors: loaded at start, changed by keyboard, stored by Exit."""
 
 import os
+import re
 import unittest
 
 from launcher import (DEFAULT_PREFERENCES, OWN_MODE, LauncherRun, add_own_mode, command_line,
@@ -12,9 +13,15 @@ SECOND = preferences_file(1, "1920x1080", 0, 2)
 prefs = preferences_file
 
 
-def noted(choices, folder):
-    """The per-user file holding choices saved for a game folder."""
-    return choices + b"folder=" + os.fsencode(os.path.realpath(folder)) + b"\n"
+def noted(choices, folder, n=1):
+    """The per-user file's group of the choices saved for a game folder, the n-th it keeps."""
+    return (b"[folder-%d]\nfolder=" % n + os.fsencode(os.path.realpath(folder)) + b"\n"
+            + choices)
+
+
+def temp_names_masked(lines):
+    """Log lines with each save's temporary file, whose name no one can foretell, as TEMP."""
+    return [re.sub(r"preferences\.ini\.[0-9a-f]{16}\.tmp", "TEMP", line) for line in lines]
 
 
 class Player:
@@ -152,7 +159,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
 
         def saving(run, stored):
             # Where no file stands, the save fails on the new file it writes first.
-            return cannot_write("preferences.ini" if stored else f"preferences.ini.{run.proc.pid}.tmp")
+            return cannot_write("preferences.ini" if stored else "TEMP")
 
         def creating(run):
             return ["Preferences file not found, creating a new one.", *saving(run, None),
@@ -175,7 +182,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
                 first.choose("Quality", 1)
                 first.press("Exit")
                 self.assertEqual(first.wait_exit(), 0)
-                self.assertEqual(first.log_texts(), (creating(first) if stored is None else [])
+                self.assertEqual(temp_names_masked(first.log_texts()), (creating(first) if stored is None else [])
                                  + value_lines(**shown) + saving(first, stored))
                 saved = noted(prefs(0, "1920x1080", **{"fullscreen": 1, **chosen}), first.cwd)
                 self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
@@ -188,7 +195,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
                 self.assertEqual(second.wait_exit(), 0)
                 with open(os.path.join(first.root, "game-args.txt")) as f:
                     self.assertEqual(f.read().splitlines()[1:], options)
-                self.assertEqual(second.log_texts(), value_lines(**chosen) + saving(second, stored)
+                self.assertEqual(temp_names_masked(second.log_texts()), value_lines(**chosen) + saving(second, stored)
                                  + [command_line(options=options)])
                 self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
                 if stored is None:
