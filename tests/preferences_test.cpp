@@ -803,6 +803,13 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
          ValueLines("0", "1920x1080", "1", "2"), "# mine\nquality=2\n"},
         {"no choices, only a comment", "# mine\n", DefaultsShown,
          StartLog(ValueLines("0", "1920x1080", "1", "1")), Noted(Defaults) + "# mine\n"},
+        // As a launcher of before noted them: the folder after the choices.
+        {"choices noted for this folder", Prefs("0", "1920x1080", "0", "2") + "folder=" + m_game + "\n",
+         {0, "1920x1080", false, 2}, ValueLines("0", "1920x1080", "0", "2"),
+         Prefs("0", "1920x1080", "0", "2") + "folder=" + m_game + "\n"},
+        {"choices noted for another folder", Prefs("0", "1920x1080", "0", "2") + "folder=/elsewhere\n",
+         DefaultsShown, StartLog(ValueLines("0", "1920x1080", "1", "1")),
+         Prefs("0", "1920x1080", "0", "2") + "folder=/elsewhere\n" + Noted(Defaults)},
     };
     for ( const auto& c : cases )
     {
@@ -815,6 +822,97 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         ExpectLog(LogLines(), c.log, c.name);
         EXPECT_EQ(ReadFile(UserFile()), c.after);
     }
+}
+
+// Read-only folders started in turn, each first with the close box or
+// "Exit": each shows its own choices, whatever the others did since.
+TEST_F(PreferencesTest, ThreeReadOnlyFoldersKeepTheirChoicesOverFiveStarts)
+{
+    std::string folders[3];
+    for ( int i = 0; i < 3; ++i )
+    {
+        folders[i] = WorkPath(std::string("game-") + char('a' + i));
+        ASSERT_EQ(mkdir(folders[i].c_str(), 0755), 0);
+        MountReadOnly(folders[i]);
+    }
+    const struct
+    {
+        int folder;
+        Shown shown;
+        void (*change)(FrameControls&);
+        bool exit; // else the close box, which saves nothing
+    } starts[] = {
+        {0, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(2); }, true},
+        {1, DefaultsShown, [](FrameControls& c) { c.fullscreen->SetValue(false); }, false},
+        {2, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(0); }, true},
+        {0, {0, "1920x1080", true, 2}, [](FrameControls& c) { c.fullscreen->SetValue(false); },
+         false},
+        {1, DefaultsShown, [](FrameControls&) {}, true},
+    };
+    int n = 0;
+    for ( const auto& start : starts )
+    {
+        const std::string context = "start " + std::to_string(++n);
+        SCOPED_TRACE(context);
+        ASSERT_EQ(chdir(folders[start.folder].c_str()), 0);
+        FrameControls controls(LoadedFrame(nullptr));
+        ExpectShown(controls, start.shown, context);
+        start.change(controls);
+        if ( start.exit )
+            ClickButton(controls.exit);
+    }
+    EXPECT_EQ(ReadFile(UserFile()), Group(folders[0], Prefs("0", "1920x1080", "1", "2"), 1) +
+                                        Group(folders[1], Defaults, 2) +
+                                        Group(folders[2], Prefs("0", "1920x1080", "1", "0"), 3));
+    ASSERT_EQ(chdir(folders[2].c_str()), 0);
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", true, 0}, "once more");
+}
+
+// A folder reached under a second name (a bind mount) is the folder whose
+// choices the per-user file keeps, as it is for the lock.
+TEST_F(PreferencesTest, AFolderUnderTwoNamesKeepsOneEntry)
+{
+    const std::string game = WorkPath("game"), other = WorkPath("same-game");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    MountReadOnly(game);
+    MountReadOnly(other, game);
+
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    FrameControls first(LoadedFrame(nullptr));
+    first.quality->SetSelection(2);
+    ClickButton(first.exit);
+
+    ASSERT_EQ(chdir(other.c_str()), 0);
+    FrameControls second(LoadedFrame(nullptr));
+    ExpectShown(second, {0, "1920x1080", true, 2}, "under the other name");
+    second.fullscreen->SetValue(false);
+    ClickButton(second.exit);
+    EXPECT_EQ(ReadFile(UserFile()), Group(other, Prefs("0", "1920x1080", "0", "2")));
+
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", false, 2}, "back");
+}
+
+// What an earlier save killed midway left, under this launcher's process id
+// as a sandbox's launcher always has it, or under any other name.
+TEST_F(PreferencesTest, ALeftoverTemporaryFileBlocksNoSave)
+{
+    const std::string leftover = "preferences.ini." + std::to_string(getpid()) + ".tmp";
+    WriteFile("preferences.ini", Defaults);
+    WriteFile(leftover, "half");
+    for ( const char* choice : {"0", "2"} )
+    {
+        FrameControls controls(LoadedFrame(nullptr));
+        controls.quality->SetSelection(std::atoi(choice));
+        ClearLog();
+        ClickButton(controls.exit);
+        ExpectLog(LogLines(), {}, std::string("Exit with quality ") + choice);
+        EXPECT_EQ(Stored(), Prefs("0", "1920x1080", "1", choice));
+    }
+    EXPECT_EQ(Names("."), Strings({"home", "preferences.ini", leftover}));
+    EXPECT_EQ(ReadFile(leftover), "half");
+    EXPECT_FALSE(FileExists(UserFile()));
 }
 
 namespace
