@@ -4,9 +4,10 @@ import os
 import re
 import unittest
 
-from launcher import (DEFAULT_PREFERENCES, OWN_MODE, LauncherRun, add_own_mode, command_line,
+from launcher import (DEFAULT_PREFERENCES, OWN_MODE, TITLE, LauncherRun, add_own_mode, command_line,
                       game_options, preferences_file, resolution_entries, test_display,
                       value_lines, write_stand_in_game)
+from test_start_game import transient_for
 
 DEFAULTS = DEFAULT_PREFERENCES
 SECOND = preferences_file(1, "1920x1080", 0, 2)
@@ -21,7 +22,7 @@ def noted(choices, folder, n=1):
 
 def temp_names_masked(lines):
     """Log lines with each save's temporary file, whose name no one can foretell, as TEMP."""
-    return [re.sub(r"preferences\.ini\.[0-9a-f]{16}\.tmp", "TEMP", line) for line in lines]
+    return [re.sub(r"\.[0-9a-f]{16}\.tmp'", ".TEMP'", line) for line in lines]
 
 
 class Player:
@@ -159,7 +160,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
 
         def saving(run, stored):
             # Where no file stands, the save fails on the new file it writes first.
-            return cannot_write("preferences.ini" if stored else "TEMP")
+            return cannot_write("preferences.ini" if stored else "preferences.ini.TEMP")
 
         def creating(run):
             return ["Preferences file not found, creating a new one.", *saving(run, None),
@@ -202,6 +203,62 @@ class ReadOnlyGameFolder(unittest.TestCase):
                     self.assertFalse(os.path.exists(first.path("preferences.ini")))
                 else:
                     self.assertEqual(first.read("preferences.ini"), stored)
+
+class NowhereToSave(unittest.TestCase):
+    """The game folder and the home both read-only: the player is told, and the launcher
+    goes on as it would have."""
+
+    MESSAGE = "Choices not saved"
+
+    def start_read_only(self, run):
+        # Both folders mounted read-only over themselves; the shell then enters the game's.
+        run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'for d in "$0" "$1"; do mount --bind "$d" "$d" && '
+                       'mount -o remount,bind,ro "$d" "$d" || exit 1; done; '
+                       'cd "$0" && shift && exec "$@"', run.cwd, run.home]
+        run.start()
+        return run.wait_window()
+
+    def dismiss(self, run, launcher):
+        message = run.wait_window(title=self.MESSAGE)
+        run.window = launcher
+        self.assertEqual(transient_for(run, message), launcher)
+        run.xdotool("windowfocus", "--sync", message)
+        run.key("Return")
+
+    def test_exit_and_start_game_tell_why_and_go_on(self):
+        stored = prefs(0, "1920x1080", 0, 0)
+        for button in ("Exit", "Start Game"):
+            with self.subTest(button):
+                run = LauncherRun(self, preferences=stored, env={"STAND_IN_SECONDS": "0"})
+                recorder = write_stand_in_game(run.root, name="recorder")
+                write_stand_in_game(run.cwd, prelude=f'exec "{recorder}" "$@"\n')
+                launcher = self.start_read_only(run)
+                run.choose("Quality", 1)
+                run.press(button)
+                self.dismiss(run, launcher)
+                self.assertEqual(run.wait_exit(), 0)
+                if button == "Start Game":
+                    run.wait_for_file(os.path.join(run.root, "game-args.txt"), "the game's start")
+                self.assertEqual(run.read("preferences.ini"), stored)
+                self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
+                user_file = os.path.join(run.home, ".galvorance_launcher")
+                self.assertEqual(temp_names_masked(run.log_texts()), value_lines(0, "1920x1080", 0, 0) + [
+                    "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
+                    "Error: Error saving user configuration data.",
+                    f"Error: can't open file '{user_file}.TEMP' (error 30: Read-only file system)",
+                    f"Error: The choices could not be saved in '{user_file}' either."]
+                    + ([command_line(options=game_options(fullscreen=0, quality="Medium"))]
+                       if button == "Start Game" else []))
+
+    def test_a_first_start_says_nothing(self):
+        run = LauncherRun(self)
+        self.start_read_only(run)
+        self.assertEqual(run.visible_windows(), [TITLE])
+        run.close_box()
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertFalse(os.path.exists(run.path("preferences.ini")))
+
 
 if __name__ == "__main__":
     unittest.main()
