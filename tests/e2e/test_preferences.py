@@ -2,6 +2,9 @@
 
 import os
 import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 from launcher import (DEFAULT_PREFERENCES, OWN_MODE, TITLE, LauncherRun, add_own_mode, command_line,
@@ -258,6 +261,87 @@ class NowhereToSave(unittest.TestCase):
         run.close_box()
         self.assertEqual(run.wait_exit(), 0)
         self.assertFalse(os.path.exists(run.path("preferences.ini")))
+
+
+def start_read_only(run, env=None):
+    """Starts the run in its folder mounted read-only over itself; returns its window."""
+    run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" '
+                   '&& cd "$0" && exec "$@"', run.cwd]
+    run.env.update(env or {})
+    run.start()
+    return run.wait_window()
+
+
+def latin1_locale(test):
+    """A German locale in ISO-8859-1, made for the test: (LOCPATH, its name)."""
+    path = tempfile.mkdtemp(prefix="galvorance-locale.")
+    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
+    subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                    os.path.join(path, "de_DE.ISO-8859-1")], check=True, capture_output=True)
+    return path, "de_DE.ISO-8859-1"
+
+
+class WhichFolder(unittest.TestCase):
+    """One folder, whatever its length, its name's bytes or the locale, for the lock and the
+    per-user file's note; and two folders never one."""
+
+    def test_two_long_folders_are_two(self):
+        first = LauncherRun(self)
+        # Two folders of more than 1,100 bytes, read-only, so that the notes tell them apart.
+        long_tail = os.path.join(*(["f" * 200] * 6))
+        folders = [os.path.join(first.root, name, long_tail) for name in ("a", "b")]
+        for folder in folders:
+            os.makedirs(folder)
+        self.assertGreater(len(folders[0]), 1100)
+        shared = {"HOME": first.home, "XDG_RUNTIME_DIR": first.runtime}
+        runs = [LauncherRun(self, cwd=folder, env=shared) for folder in folders]
+        for run in runs:
+            start_read_only(run)  # the second one too: a window of its own
+        for run, steps in zip(runs, (1, -1)):
+            run.choose("Quality", steps)
+            run.press("Exit")
+            self.assertEqual(run.wait_exit(), 0)
+        for folder, quality in zip(folders, (2, 0)):
+            again = LauncherRun(self, cwd=folder, env=shared)
+            start_read_only(again)
+            again.press("Exit")
+            self.assertEqual(again.wait_exit(), 0)
+            self.assertEqual(again.log_texts()[:4], value_lines(quality=quality))
+
+    def test_a_name_that_is_no_utf8_under_two_locales(self):
+        locpath, latin1 = latin1_locale(self)
+        first = LauncherRun(self)
+        folder = os.path.join(os.fsencode(first.root), b"Spiele \xe9")
+        os.mkdir(folder)
+        # (locale, the step down the quality list, the quality shown at the start)
+        starts = [(latin1, 1, 1), ("C.UTF-8", -2, 2), (latin1, 0, 0)]
+        for locale, steps, shown in starts:
+            with self.subTest(locale=locale, shown=shown):
+                run = LauncherRun(self, cwd=os.fsdecode(folder), env={"HOME": first.home})
+                start_read_only(run, env={"LOCPATH": locpath, "LC_ALL": locale})
+                if steps:
+                    run.choose("Quality", steps)
+                run.press("Exit")
+                self.assertEqual(run.wait_exit(), 0)
+                self.assertEqual([t for t in run.log_texts() if " : " in t],
+                                 value_lines(quality=shown))
+        # One entry, noted the same way under both.
+        with open(os.path.join(first.home, ".galvorance_launcher"), "rb") as f:
+            self.assertEqual(f.read().count(b"[folder-"), 1)
+
+    def test_a_folder_name_starts_no_log_line(self):
+        first = LauncherRun(self)
+        folder = os.path.join(first.root, "game\n12:00:00: CMD: forged")
+        os.mkdir(folder)
+        holder = LauncherRun(self, cwd=folder, env={"XDG_RUNTIME_DIR": first.runtime})
+        holder.start().wait_window()
+        later = LauncherRun(self, cwd=folder, env={"XDG_RUNTIME_DIR": first.runtime})
+        later.start()
+        self.assertEqual(later.wait_exit(), 0)
+        self.assertEqual(later.log_texts(), [
+            "The launcher already runs in " + folder.replace("\n", "\\n")
+            + "; it has been brought to the front."])
 
 
 if __name__ == "__main__":
