@@ -74,23 +74,47 @@ wxString UserFileName()
     return wxFileConfig::GetLocalFileName(ApplicationName);
 }
 
-// Whether a file may be read as the launcher's own: a file planted in its
-// place (a device, a pipe, a huge file, a link of another user's) is told
-// in the log and counts as unreadable.
+// The bytes of a file that may be read as the launcher's own; a file planted
+// in its place (a device, a pipe, a huge file, a link of another user's) is
+// told in the log and counts as unreadable.
 bool Readable(const wxString& name, std::string& bytes)
 {
+    bytes.clear();
+    wxFile file;
     wxString why;
-    switch ( SaveFile::ReadFile(name, bytes, why) )
+    wxFileOffset size = 0;
+    switch ( SaveFile::OpenToRead(name, file, why) )
     {
         case SaveFile::Read::Done:
-            return true;
+            if ( !SaveFile::IsRegular(file, size) )
+                why = "not a regular file";
+            else if ( size > SaveFile::MaxBytes )
+                why = "larger than 1 MiB";
+            break;
         case SaveFile::Read::Unopened:
             wxLogError("can't open file '%s' (%s)", Printable(name), why);
             return false;
         case SaveFile::Read::Refused:
-            wxLogError("'%s' is not read: it is %s.", Printable(name), why);
-            return false;
+            break;
     }
+    if ( !why.empty() )
+    {
+        wxLogError("'%s' is not read: it is %s.", Printable(name), why);
+        return false;
+    }
+    // A chunk past the limit at most: a file grown since it was opened is
+    // refused too. The toolkit logs a failed read.
+    char chunk[65536];
+    while ( bytes.size() <= static_cast<size_t>(SaveFile::MaxBytes) )
+    {
+        const ssize_t got = file.Read(chunk, sizeof chunk);
+        if ( got == wxInvalidOffset )
+            return false;
+        if ( got == 0 )
+            return true;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    wxLogError("'%s' is not read: it is larger than 1 MiB.", Printable(name));
     return false;
 }
 

@@ -16,11 +16,13 @@ constexpr long MaxBytes = 1L << 20;
 
 enum class Read { Done, Unopened, Refused };
 
-// The bytes of the file name, reached through no link a save would not
-// follow and opened without waiting on a pipe or a device: Done for a
-// regular file of at most MaxBytes. Else why holds the system's error
-// (Unopened) or what the file is (Refused).
-Read ReadFile(const wxString& name, std::string& bytes, wxString& why);
+// Opens the file name for reading, reached through no link a save would not
+// follow and without waiting on a pipe or a device. Else why holds the
+// system's error (Unopened) or what was refused.
+Read OpenToRead(const wxString& name, wxFile& file, wxString& why);
+
+// Whether the open file is a regular one, and its size.
+bool IsRegular(const wxFile& file, wxFileOffset& size);
 
 // The file a save of name replaces, or false (logged) where a link on the
 // way may not be followed.

@@ -12,9 +12,8 @@
 namespace SaveFile
 {
 
-Read ReadFile(const wxString& name, std::string& bytes, wxString& why)
+Read OpenToRead(const wxString& name, wxFile& file, wxString& why)
 {
-    bytes.clear();
     const int fd = _wopen(name.wc_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if ( fd < 0 )
     {
@@ -23,34 +22,17 @@ Read ReadFile(const wxString& name, std::string& bytes, wxString& why)
         why = wxString::Format("error %lu: %s", error, wxSysErrorMsgStr(error));
         return Read::Unopened;
     }
+    file.Attach(fd);
+    return Read::Done;
+}
+
+bool IsRegular(const wxFile& file, wxFileOffset& size)
+{
     struct _stat64 status;
-    Read result = Read::Done;
-    if ( _fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG )
-    {
-        why = "not a regular file";
-        result = Read::Refused;
-    }
-    else
-    {
-        // Past the limit by a chunk at most: a file grown since is refused too.
-        char chunk[65536];
-        while ( bytes.size() <= static_cast<size_t>(MaxBytes) )
-        {
-            const int got = _read(fd, chunk, sizeof chunk);
-            if ( got <= 0 )
-                break;
-            bytes.append(chunk, static_cast<size_t>(got));
-        }
-        if ( bytes.size() > static_cast<size_t>(MaxBytes) )
-        {
-            why = "larger than 1 MiB";
-            result = Read::Refused;
-        }
-    }
-    _close(fd);
-    if ( result != Read::Done )
-        bytes.clear();
-    return result;
+    if ( _fstat64(file.fd(), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG )
+        return false;
+    size = status.st_size;
+    return true;
 }
 
 // Windows' links are no concern of a launcher's saves.

@@ -58,7 +58,7 @@ wxString SystemError(int error)
 
 } // anonymous namespace
 
-Read ReadFile(const wxString& name, std::string& bytes, wxString& why)
+Read OpenToRead(const wxString& name, wxFile& file, wxString& why)
 {
     std::string path;
     if ( !FollowLinks(name, path) )
@@ -74,52 +74,17 @@ Read ReadFile(const wxString& name, std::string& bytes, wxString& why)
         why = SystemError(errno);
         return Read::Unopened;
     }
+    file.Attach(fd);
+    return Read::Done;
+}
+
+bool IsRegular(const wxFile& file, wxFileOffset& size)
+{
     struct stat status;
-    Read result = Read::Done;
-    if ( fstat(fd, &status) != 0 )
-    {
-        why = SystemError(errno);
-        result = Read::Unopened;
-    }
-    else if ( !S_ISREG(status.st_mode) )
-    {
-        why = "not a regular file";
-        result = Read::Refused;
-    }
-    else if ( status.st_size > MaxBytes )
-    {
-        why = "larger than 1 MiB";
-        result = Read::Refused;
-    }
-    else
-    {
-        // Past the limit by a chunk at most: a file grown since is refused too.
-        bytes.clear();
-        char chunk[65536];
-        while ( bytes.size() <= static_cast<size_t>(MaxBytes) )
-        {
-            const ssize_t got = read(fd, chunk, sizeof chunk);
-            if ( got < 0 && errno == EINTR )
-                continue;
-            if ( got < 0 )
-            {
-                why = SystemError(errno);
-                result = Read::Unopened;
-            }
-            if ( got <= 0 )
-                break;
-            bytes.append(chunk, static_cast<size_t>(got));
-        }
-        if ( result == Read::Done && bytes.size() > static_cast<size_t>(MaxBytes) )
-        {
-            why = "larger than 1 MiB";
-            result = Read::Refused;
-        }
-    }
-    close(fd);
-    if ( result != Read::Done )
-        bytes.clear();
-    return result;
+    if ( fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode) )
+        return false;
+    size = status.st_size;
+    return true;
 }
 
 bool Target(const wxString& name, wxString& target)
