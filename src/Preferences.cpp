@@ -118,14 +118,16 @@ bool Readable(const wxString& name, std::string& bytes)
     return false;
 }
 
+bool UserFileExists()
+{
+    return wxFileName::Exists(UserFileName(), wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+}
+
 // Whether the per-user file exists and may be read; a missing one is no fault.
 bool UserFileReadable()
 {
-    const wxString name = UserFileName();
-    if ( !wxFileName::Exists(name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) )
-        return false;
     std::string bytes;
-    return Readable(name, bytes);
+    return UserFileExists() && Readable(UserFileName(), bytes);
 }
 
 // The toolkit's config of this application: the per-user file, once it has
@@ -336,25 +338,24 @@ bool SaveBeside(const wxString& name, const std::string& bytes)
     return false;
 }
 
-// The per-user file as it stands, for a change: its own lines only. False
-// where it exists but may not be read, so that a save leaves it alone.
-bool UserConfigToChange(std::unique_ptr<wxFileConfig>& config)
+// The per-user file's own lines as they were read, for a change; none where
+// it exists but may not be read, so that a save leaves it alone.
+std::unique_ptr<wxFileConfig> UserLinesToChange()
 {
-    const wxString name = UserFileName();
-    const bool exists = wxFileName::Exists(name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-    if ( exists && !UserFileReadable() )
-        return false;
-    config = NewUserConfig(exists ? wxCONFIG_USE_LOCAL_FILE : 0);
-    return true;
+    std::string bytes;
+    if ( UserFileExists() && !Readable(UserFileName(), bytes) )
+        return nullptr;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    return NewStreamConfig(stream);
 }
 
 // After a save into this folder's "preferences.ini", the per-user choices
 // saved for it stand in no more; the player's own lines stay.
 void DropStandIn()
 {
-    if ( !UserFileReadable() )
+    const std::unique_ptr<wxFileConfig> local = UserLinesToChange();
+    if ( !local )
         return;
-    std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
     bool changed = false;
     for ( wxString group = GroupOfThisFolder(*local); !group.empty();
           group = GroupOfThisFolder(*local) )
@@ -377,8 +378,8 @@ void DropStandIn()
 // folders and the player's own lines.
 bool SaveForThisFolder(const GameChoices& choices)
 {
-    std::unique_ptr<wxFileConfig> local;
-    if ( !UserConfigToChange(local) )
+    const std::unique_ptr<wxFileConfig> local = UserLinesToChange();
+    if ( !local )
         return false;
     wxString group = GroupOfThisFolder(*local);
     for ( long n = 1; group.empty(); ++n )

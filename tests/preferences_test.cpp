@@ -915,6 +915,26 @@ TEST_F(PreferencesTest, ALeftoverTemporaryFileBlocksNoSave)
     EXPECT_FALSE(FileExists(UserFile()));
 }
 
+// A dotfile manager's link in the home, the player's own: the save goes
+// through it to the file it names, as the save of "preferences.ini" does.
+TEST_F(ReadOnlyGameFolderTest, APlayersOwnLinkToThePerUserFileStays)
+{
+    const std::string kept = HomePath("dotfiles/launcher");
+    ASSERT_EQ(mkdir(HomePath("dotfiles").c_str(), 0755), 0);
+    WriteFile(kept, "# mine\n");
+    ASSERT_EQ(symlink("dotfiles/launcher", UserFile().c_str()), 0);
+
+    FrameControls controls(LoadedFrame(nullptr));
+    controls.quality->SetSelection(0);
+    ClickButton(controls.exit);
+    char target[64] = {};
+    ASSERT_GT(readlink(UserFile().c_str(), target, sizeof target - 1), 0) << "no link any more";
+    EXPECT_STREQ(target, "dotfiles/launcher");
+    EXPECT_EQ(ReadFile(kept), Noted(Prefs("0", "1920x1080", "1", "0")) + "# mine\n");
+    EXPECT_EQ(Names(HomePath("")), Strings({".galvorance_launcher", "dotfiles"}));
+    EXPECT_EQ(Names(HomePath("dotfiles")), Strings({"launcher"}));
+}
+
 namespace
 {
 
