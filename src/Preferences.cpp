@@ -11,7 +11,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
-#include <wx/wfstream.h>
 
 #include "SaveFile.h"
 #include "WorkingFolder.h"
@@ -118,35 +117,57 @@ bool Readable(const wxString& name, std::string& bytes)
     return false;
 }
 
-bool UserFileExists()
-{
-    return wxFileName::Exists(UserFileName(), wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-}
+std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream);
 
-// Whether the per-user file exists and may be read; a missing one is no fault.
-bool UserFileReadable()
+// The per-user file as one read or save of the choices finds it: read once,
+// so that a file that may not be read is told once, and then kept up to date
+// with what the save writes there.
+class UserFile
 {
-    std::string bytes;
-    return UserFileExists() && Readable(UserFileName(), bytes);
-}
+public:
+    UserFile()
+        : m_name(UserFileName()),
+          m_bytes(),
+          m_exists(wxFileName::Exists(m_name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)),
+          m_readable(m_exists && Readable(m_name, m_bytes))
+    {
+    }
 
-// The toolkit's config of this application: the per-user file, once it has
-// been found readable, over "/etc/galvorance_launcher.conf".
-std::unique_ptr<wxFileConfig> NewUserConfig(
-    long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE)
-{
-    if ( (style & wxCONFIG_USE_LOCAL_FILE) && !UserFileReadable() )
-        style &= ~wxCONFIG_USE_LOCAL_FILE;
-    const ParserAssertionsOff quiet;
-    auto config = std::make_unique<wxFileConfig>(ApplicationName, wxEmptyString,
-                                                 wxEmptyString, wxEmptyString,
-                                                 style, wxConvAuto());
-    // The stored texts are choices, never paths: "$HOME" is no folder.
-    config->SetExpandEnvVars(false);
-    // Saved only as a whole, through SaveBeside.
-    config->DisableAutoSave();
-    return config;
-}
+    // Its own lines, for a look or a change; none where it exists but may
+    // not be read, so that a save leaves it alone.
+    std::unique_ptr<wxFileConfig> Lines() const
+    {
+        if ( m_exists && !m_readable )
+            return nullptr;
+        wxMemoryInputStream stream(m_bytes.data(), m_bytes.size());
+        return NewStreamConfig(stream);
+    }
+
+    // The toolkit's config of this application: the file, where it may be
+    // read, over "/etc/galvorance_launcher.conf".
+    std::unique_ptr<wxFileConfig> OverSystemFile() const
+    {
+        const ParserAssertionsOff quiet;
+        auto config = std::make_unique<wxFileConfig>(
+            ApplicationName, wxEmptyString, wxEmptyString, wxEmptyString,
+            wxCONFIG_USE_GLOBAL_FILE | (m_readable ? wxCONFIG_USE_LOCAL_FILE : 0),
+            wxConvAuto());
+        // The stored texts are choices, never paths: "$HOME" is no folder.
+        config->SetExpandEnvVars(false);
+        // Saved only as a whole, through SaveBeside.
+        config->DisableAutoSave();
+        return config;
+    }
+
+    // Replaces the file with these lines as SaveBeside does.
+    bool Save(const std::string& bytes);
+
+private:
+    const wxString m_name;
+    std::string m_bytes; // before m_readable, which reads them
+    bool m_exists;
+    bool m_readable;
+};
 
 std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
 {
@@ -207,23 +228,22 @@ bool TopNotesThisFolder(const wxFileConfig& config)
 // not take them), or, at the top of the file and without a note of the
 // folder they belong to, "preferences.ini" is missing or may not be
 // written. Else none.
-std::unique_ptr<wxFileConfig> UserConfigStandingIn()
+std::unique_ptr<wxFileConfig> UserConfigStandingIn(const UserFile& user)
 {
-    if ( !UserFileReadable() )
+    const std::unique_ptr<wxFileConfig> local = user.Lines();
+    if ( !local )
         return nullptr;
-    std::unique_ptr<wxFileConfig> config = NewUserConfig();
-    const wxString group = GroupOfThisFolder(*config);
-    if ( !group.empty() )
+    const wxString group = GroupOfThisFolder(*local);
+    if ( group.empty() )
     {
-        config->SetPath(group);
-        return config;
+        if ( !HoldsChoices(*local) )
+            return nullptr;
+        if ( local->HasEntry(FolderKey) ? !TopNotesThisFolder(*local)
+                                        : wxFileName::IsFileWritable(PreferencesFile) )
+            return nullptr;
     }
-    if ( !HoldsChoices(*config) )
-        return nullptr;
-    if ( config->HasEntry(FolderKey) )
-        return TopNotesThisFolder(*config) ? std::move(config) : nullptr;
-    if ( wxFileName::IsFileWritable(PreferencesFile) )
-        return nullptr;
+    std::unique_ptr<wxFileConfig> config = user.OverSystemFile();
+    config->SetPath(group.empty() ? "/" : group);
     return config;
 }
 
@@ -250,9 +270,9 @@ void WriteChoices(wxFileConfig& config, const GameChoices& choices)
 
 // The lines for "preferences.ini": the four choices over the per-user
 // file's own lines, without what it keeps for folders.
-std::unique_ptr<wxFileConfig> NewWriter(const GameChoices& choices)
+std::unique_ptr<wxFileConfig> NewWriter(const UserFile& user, const GameChoices& choices)
 {
-    std::unique_ptr<wxFileConfig> writer = NewUserConfig();
+    std::unique_ptr<wxFileConfig> writer = user.OverSystemFile();
     for ( const wxString& group : FolderGroups(*writer) )
         writer->DeleteGroup(group);
     // The note belongs to the per-user file alone.
@@ -338,22 +358,20 @@ bool SaveBeside(const wxString& name, const std::string& bytes)
     return false;
 }
 
-// The per-user file's own lines as they were read, for a change; none where
-// it exists but may not be read, so that a save leaves it alone.
-std::unique_ptr<wxFileConfig> UserLinesToChange()
+bool UserFile::Save(const std::string& bytes)
 {
-    std::string bytes;
-    if ( UserFileExists() && !Readable(UserFileName(), bytes) )
-        return nullptr;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    return NewStreamConfig(stream);
+    if ( !SaveBeside(m_name, bytes) )
+        return false;
+    m_exists = m_readable = true;
+    m_bytes = bytes;
+    return true;
 }
 
 // After a save into this folder's "preferences.ini", the per-user choices
 // saved for it stand in no more; the player's own lines stay.
-void DropStandIn()
+void DropStandIn(UserFile& user)
 {
-    const std::unique_ptr<wxFileConfig> local = UserLinesToChange();
+    const std::unique_ptr<wxFileConfig> local = user.Lines();
     if ( !local )
         return;
     bool changed = false;
@@ -371,14 +389,14 @@ void DropStandIn()
         changed = true;
     }
     if ( changed )
-        SaveBeside(UserFileName(), Lines(*local));
+        user.Save(Lines(*local));
 }
 
 // The choices for this folder into the per-user file, beside those of other
 // folders and the player's own lines.
-bool SaveForThisFolder(const GameChoices& choices)
+bool SaveForThisFolder(UserFile& user, const GameChoices& choices)
 {
-    const std::unique_ptr<wxFileConfig> local = UserLinesToChange();
+    const std::unique_ptr<wxFileConfig> local = user.Lines();
     if ( !local )
         return false;
     wxString group = GroupOfThisFolder(*local);
@@ -392,7 +410,32 @@ bool SaveForThisFolder(const GameChoices& choices)
     local->Write(FolderKey, WorkingFolder());
     WriteChoices(*local, choices);
     local->SetPath("/");
-    return SaveBeside(UserFileName(), Lines(*local));
+    return user.Save(Lines(*local));
+}
+
+bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
+{
+    UnsavedChoices why;
+    {
+        const LastError error;
+        if ( SaveBeside(PreferencesFile, Lines(*NewWriter(user, choices))) )
+        {
+            DropStandIn(user);
+            return true;
+        }
+        why.folderError = error.Text();
+    }
+    wxLogError("Error saving user configuration data.");
+    {
+        const LastError error;
+        if ( SaveForThisFolder(user, choices) )
+            return true;
+        why.userError = error.Text();
+    }
+    wxLogError("The choices could not be saved in '%s' either.", Printable(UserFileName()));
+    if ( unsaved )
+        *unsaved = why;
+    return false;
 }
 
 } // anonymous namespace
@@ -433,13 +476,14 @@ GameChoices DefaultChoices()
 GameChoices ReadPreferences()
 {
     const GameChoices defaults = DefaultChoices();
-    std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn();
+    UserFile user;
+    std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn(user);
     if ( !reader )
     {
         if ( !wxFile::Exists(PreferencesFile) )
         {
             wxLogMessage("Preferences file not found, creating a new one.");
-            StorePreferences(defaults);
+            Store(user, defaults, nullptr);
         }
         // Where the saves went to the per-user file, it has them; else
         // every key counts as missing.
@@ -449,9 +493,10 @@ GameChoices ReadPreferences()
             wxMemoryInputStream file(bytes.data(), bytes.size());
             reader = NewStreamConfig(file);
         }
-        else if ( !(reader = UserConfigStandingIn()) )
+        else if ( !(reader = UserConfigStandingIn(user)) )
         {
-            reader = NewUserConfig(0);
+            wxMemoryInputStream nothing(nullptr, 0);
+            reader = NewStreamConfig(nothing);
         }
     }
 
@@ -477,26 +522,6 @@ GameChoices ReadPreferences()
 
 bool StorePreferences(const GameChoices& choices, UnsavedChoices* unsaved)
 {
-    UnsavedChoices why;
-    {
-        const LastError error;
-        std::unique_ptr<wxFileConfig> writer = NewWriter(choices);
-        if ( SaveBeside(PreferencesFile, Lines(*writer)) )
-        {
-            DropStandIn();
-            return true;
-        }
-        why.folderError = error.Text();
-    }
-    wxLogError("Error saving user configuration data.");
-    {
-        const LastError error;
-        if ( SaveForThisFolder(choices) )
-            return true;
-        why.userError = error.Text();
-    }
-    wxLogError("The choices could not be saved in '%s' either.", Printable(UserFileName()));
-    if ( unsaved )
-        *unsaved = why;
-    return false;
+    UserFile user;
+    return Store(user, choices, unsaved);
 }
