@@ -20,9 +20,9 @@ GameChoices DefaultChoices();
 // "preferences.ini" could not take them), or, where the file's top notes no
 // folder, where "preferences.ini" is missing or may not be written. Only a
 // regular file of at most 1 MiB is read, through no link of another user's;
-// anything else is logged and counts as unreadable. A
-// missing "preferences.ini" is created from the defaults when the per-user
-// file holds no choices for it. The texts read are taken as written (no
+// anything else is logged and counts as unreadable. A missing
+// "preferences.ini" is created from the defaults when the per-user file
+// holds no choices for it. The texts read are taken as written (no
 // variable is expanded) and logged as they stand, control characters
 // escaped; indexes are not checked against any list.
 GameChoices ReadPreferences();

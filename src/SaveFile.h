@@ -6,8 +6,9 @@
 #include <wx/file.h>
 #include <wx/string.h>
 
-// The steps of a save that replaces a file in one go, as each system takes
-// them: src/unix/ and src/msw/ hold the two ways.
+// The steps of a save that replaces a file in one go, and of the reading of
+// what it saved, as each system takes them: src/unix/ and src/msw/ hold the
+// two ways.
 namespace SaveFile
 {
 
