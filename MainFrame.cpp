@@ -78,6 +78,19 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
     return link;
 }
 
+// Saves the choices; where neither file takes them, the player is told why
+// before the launcher goes on.
+void StoreTelling(wxWindow* parent, const GameChoices& choices)
+{
+    UnsavedChoices why;
+    if ( StorePreferences(choices, &why) )
+        return;
+    wxMessageBox(wxString::Format(_("Your choices could not be saved, neither in the game's "
+                                    "folder nor in your own settings.\n\n%s\n\n%s"),
+                                  why.folderError, why.userError),
+                 _("Choices not saved"), wxOK | wxICON_WARNING | wxCENTRE, parent);
+}
+
 } // anonymous namespace
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -203,7 +216,7 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
 {
     m_buttonPlay->Disable();
     const GameChoices choices = Choices();
-    StorePreferences(choices);
+    StoreTelling(this, choices);
 
     const wxOperatingSystemId family = OperatingSystemFamily();
     GameCommand command;
@@ -402,7 +415,7 @@ void MainFrame::LoadSettings()
 
 void MainFrame::SaveSettings()
 {
-    StorePreferences(Choices());
+    StoreTelling(this, Choices());
 }
 
 void MainFrame::ResetSettings()

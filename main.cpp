@@ -13,8 +13,10 @@
 #include "GameCommand.h"
 #include "MainFrame.h"
 #include "NativeLook.h"
+#include "Preferences.h"
 #include "SingleLauncher.h"
 #include "Translations.h"
+#include "WorkingFolder.h"
 
 #include "resources/icon.xpm"
 
@@ -121,11 +123,12 @@ bool Application::OnInit()
 
     // After the snap variables have settled the folder: it is the one whose
     // preferences.ini and game the launcher uses.
-    m_single = std::make_unique<SingleLauncher>(wxGetCwd(), BringWindowsForward);
+    const wxString folder = WorkingFolder();
+    m_single = std::make_unique<SingleLauncher>(folder, BringWindowsForward);
     if ( m_single->BroughtOtherForward() )
     {
         wxLogMessage("The launcher already runs in %s; it has been brought "
-                     "to the front.", wxGetCwd());
+                     "to the front.", Printable(folder));
         return true;
     }
 

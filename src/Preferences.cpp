@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <wx/fileconf.h>
@@ -10,20 +11,9 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
-#include <wx/wfstream.h>
 
-#ifdef __UNIX__
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <vector>
-#endif
-#ifdef __WINDOWS__
-#include <io.h>
-
-#include <wx/msw/wrapwin.h>
-#endif
+#include "SaveFile.h"
+#include "WorkingFolder.h"
 
 namespace
 {
@@ -32,6 +22,14 @@ const wxString PreferencesFile = "preferences.ini";
 const wxString ApplicationName = "galvorance_launcher";
 // The per-user file's note of the game folder its choices were saved for.
 const wxString FolderKey = "folder";
+// The per-user file's groups of the choices saved for each folder its
+// "preferences.ini" could not take, one group per folder: "[folder-1]",
+// "[folder-2]" and on. Never copied into a "preferences.ini".
+const wxString FolderGroupPrefix = "folder-";
+// The private-use characters that stand in for bytes that are no UTF-8
+// (wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA), the byte's value above this.
+constexpr wxUint32 ByteStandIns = 0x100000;
+const char* const ChoiceKeys[] = {"device", "resolution", "fullscreen", "quality"};
 
 // The toolkit's config parser asserts on lines it copes with all the same (a
 // key that is empty, a group header given twice); a hand-edited file must not
@@ -50,19 +48,126 @@ private:
     const wxAssertHandler_t m_handler;
 };
 
-// The toolkit's config of this application: "~/.galvorance_launcher" over
-// "/etc/galvorance_launcher.conf", or only the per-user file.
-std::unique_ptr<wxFileConfig> NewUserConfig(
-    long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE)
+// While it lives, the last error logged, which still reaches the log.
+class LastError : public wxLogChain
 {
-    const ParserAssertionsOff quiet;
-    auto config = std::make_unique<wxFileConfig>(ApplicationName, wxEmptyString,
-                                                 wxEmptyString, wxEmptyString,
-                                                 style, wxConvAuto());
-    // The stored texts are choices, never paths: "$HOME" is no folder.
-    config->SetExpandEnvVars(false);
-    return config;
+public:
+    LastError() : wxLogChain(nullptr) {}
+    const wxString& Text() const { return m_text; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg,
+                     const wxLogRecordInfo& info) override
+    {
+        if ( level <= wxLOG_Error )
+            m_text = msg;
+        wxLogChain::DoLogRecord(level, msg, info);
+    }
+
+private:
+    wxString m_text;
+};
+
+wxString UserFileName()
+{
+    return wxFileConfig::GetLocalFileName(ApplicationName);
 }
+
+// The bytes of a file that may be read as the launcher's own; a file planted
+// in its place (a device, a pipe, a huge file, a link of another user's) is
+// told in the log and counts as unreadable.
+bool Readable(const wxString& name, std::string& bytes)
+{
+    bytes.clear();
+    wxFile file;
+    wxString why;
+    wxFileOffset size = 0;
+    switch ( SaveFile::OpenToRead(name, file, why) )
+    {
+        case SaveFile::Read::Done:
+            if ( !SaveFile::IsRegular(file, size) )
+                why = "not a regular file";
+            else if ( size > SaveFile::MaxBytes )
+                why = "larger than 1 MiB";
+            break;
+        case SaveFile::Read::Unopened:
+            wxLogError("can't open file '%s' (%s)", Printable(name), why);
+            return false;
+        case SaveFile::Read::Refused:
+            break;
+    }
+    if ( !why.empty() )
+    {
+        wxLogError("'%s' is not read: it is %s.", Printable(name), why);
+        return false;
+    }
+    // A chunk past the limit at most: a file grown since it was opened is
+    // refused too. The toolkit logs a failed read.
+    char chunk[65536];
+    while ( bytes.size() <= static_cast<size_t>(SaveFile::MaxBytes) )
+    {
+        const ssize_t got = file.Read(chunk, sizeof chunk);
+        if ( got == wxInvalidOffset )
+            return false;
+        if ( got == 0 )
+            return true;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    wxLogError("'%s' is not read: it is larger than 1 MiB.", Printable(name));
+    return false;
+}
+
+std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream);
+
+// The per-user file as one read or save of the choices finds it: read once,
+// so that a file that may not be read is told once, and then kept up to date
+// with what the save writes there.
+class UserFile
+{
+public:
+    UserFile()
+        : m_name(UserFileName()),
+          m_bytes(),
+          m_exists(wxFileName::Exists(m_name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)),
+          m_readable(m_exists && Readable(m_name, m_bytes))
+    {
+    }
+
+    // Its own lines, for a look or a change; none where it exists but may
+    // not be read, so that a save leaves it alone.
+    std::unique_ptr<wxFileConfig> Lines() const
+    {
+        if ( m_exists && !m_readable )
+            return nullptr;
+        wxMemoryInputStream stream(m_bytes.data(), m_bytes.size());
+        return NewStreamConfig(stream);
+    }
+
+    // The toolkit's config of this application: the file, where it may be
+    // read, over "/etc/galvorance_launcher.conf".
+    std::unique_ptr<wxFileConfig> OverSystemFile() const
+    {
+        const ParserAssertionsOff quiet;
+        auto config = std::make_unique<wxFileConfig>(
+            ApplicationName, wxEmptyString, wxEmptyString, wxEmptyString,
+            wxCONFIG_USE_GLOBAL_FILE | (m_readable ? wxCONFIG_USE_LOCAL_FILE : 0),
+            wxConvAuto());
+        // The stored texts are choices, never paths: "$HOME" is no folder.
+        config->SetExpandEnvVars(false);
+        // Saved only as a whole, through SaveBeside.
+        config->DisableAutoSave();
+        return config;
+    }
+
+    // Replaces the file with these lines as SaveBeside does.
+    bool Save(const std::string& bytes);
+
+private:
+    const wxString m_name;
+    std::string m_bytes; // before m_readable, which reads them
+    bool m_exists;
+    bool m_readable;
+};
 
 std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
 {
@@ -74,77 +179,72 @@ std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
 
 bool HoldsChoices(const wxFileConfig& config)
 {
-    return config.HasEntry("device") || config.HasEntry("resolution") ||
-           config.HasEntry("fullscreen") || config.HasEntry("quality");
-}
-
-// The game folder, as the per-user file notes it.
-wxString GameFolder()
-{
-    return wxGetCwd();
-}
-
-// The per-user config where its choices stand in for those of this folder:
-// they were saved for it (its "preferences.ini" could not take them), or,
-// without a note of the folder they belong to, "preferences.ini" is missing
-// or may not be written. Else none.
-std::unique_ptr<wxFileConfig> UserConfigStandingIn()
-{
-    if ( !wxFileExists(wxFileConfig::GetLocalFileName(ApplicationName)) )
-        return nullptr;
-    const std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
-    if ( !HoldsChoices(*local) )
-        return nullptr;
-    wxString folder;
-    if ( local->Read(FolderKey, &folder) )
+    for ( const char* key : ChoiceKeys )
     {
-        if ( folder != GameFolder() )
+        if ( config.HasEntry(key) )
+            return true;
+    }
+    return false;
+}
+
+// The per-user file's groups of folders' choices.
+wxArrayString FolderGroups(const wxFileConfig& config)
+{
+    wxArrayString groups;
+    wxString group;
+    long index;
+    for ( bool more = config.GetFirstGroup(group, index); more;
+          more = config.GetNextGroup(group, index) )
+    {
+        if ( group.StartsWith(FolderGroupPrefix) )
+            groups.push_back("/" + group);
+    }
+    return groups;
+}
+
+// The per-user group saved for this folder, or "".
+wxString GroupOfThisFolder(const wxFileConfig& config)
+{
+    const wxString here = WorkingFolder();
+    for ( const wxString& group : FolderGroups(config) )
+    {
+        wxString folder;
+        if ( config.Read(group + "/" + FolderKey, &folder) && SameFolder(folder, here) )
+            return group;
+    }
+    return wxString();
+}
+
+// Whether the choices at the top of the per-user file, from a launcher of
+// before, were saved for this folder.
+bool TopNotesThisFolder(const wxFileConfig& config)
+{
+    wxString folder;
+    return config.Read("/" + FolderKey, &folder) && SameFolder(folder, WorkingFolder());
+}
+
+// The per-user config where its choices stand in for those of this folder,
+// with its path at them: they were saved for it (its "preferences.ini" could
+// not take them), or, at the top of the file and without a note of the
+// folder they belong to, "preferences.ini" is missing or may not be
+// written. Else none.
+std::unique_ptr<wxFileConfig> UserConfigStandingIn(const UserFile& user)
+{
+    const std::unique_ptr<wxFileConfig> local = user.Lines();
+    if ( !local )
+        return nullptr;
+    const wxString group = GroupOfThisFolder(*local);
+    if ( group.empty() )
+    {
+        if ( !HoldsChoices(*local) )
+            return nullptr;
+        if ( local->HasEntry(FolderKey) ? !TopNotesThisFolder(*local)
+                                        : wxFileName::IsFileWritable(PreferencesFile) )
             return nullptr;
     }
-    else if ( wxFileName::IsFileWritable(PreferencesFile) )
-    {
-        return nullptr;
-    }
-    return NewUserConfig();
-}
-
-// After a save into this folder's "preferences.ini", the per-user choices
-// saved for it stand in no more; the player's own lines stay.
-void DropStandIn()
-{
-    if ( !wxFileExists(wxFileConfig::GetLocalFileName(ApplicationName)) )
-        return;
-    const std::unique_ptr<wxFileConfig> local = NewUserConfig(wxCONFIG_USE_LOCAL_FILE);
-    local->DisableAutoSave();
-    wxString folder;
-    if ( !local->Read(FolderKey, &folder) || folder != GameFolder() )
-        return;
-    local->DeleteEntry(FolderKey, false);
-    for ( const char* key : {"device", "resolution", "fullscreen", "quality"} )
-        local->DeleteEntry(key, false);
-    local->Flush();
-}
-
-// A text as a log line shows it: a control character appears escaped, so
-// that a stored value cannot start a line of its own.
-wxString Printable(const wxString& text)
-{
-    wxString shown;
-    for ( const wxUniChar c : text )
-    {
-        const wxUint32 code = c.GetValue();
-        if ( code == '\n' )
-            shown += "\\n";
-        else if ( code == '\r' )
-            shown += "\\r";
-        else if ( code == '\t' )
-            shown += "\\t";
-        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) )
-            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code));
-        else
-            shown += c;
-    }
-    return shown;
+    std::unique_ptr<wxFileConfig> config = user.OverSystemFile();
+    config->SetPath(group.empty() ? "/" : group);
+    return config;
 }
 
 // An integer as the preferences file stores it.
@@ -160,61 +260,26 @@ int ReadIndex(const wxFileConfig& config, const wxString& key, int fallback)
     return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
-// The toolkit's config of this application, holding the four choices. It
-// writes nothing by itself: where its lines go is the caller's decision.
-std::unique_ptr<wxFileConfig> NewWriter(const GameChoices& choices)
+void WriteChoices(wxFileConfig& config, const GameChoices& choices)
 {
-    std::unique_ptr<wxFileConfig> writer = NewUserConfig();
-    writer->DisableAutoSave();
-    writer->Write("device", static_cast<long>(choices.device));
-    writer->Write("resolution", choices.resolution);
-    writer->Write("fullscreen", choices.fullscreen ? 1L : 0L);
-    writer->Write("quality", static_cast<long>(choices.quality));
-    return writer;
+    config.Write("device", static_cast<long>(choices.device));
+    config.Write("resolution", choices.resolution);
+    config.Write("fullscreen", choices.fullscreen ? 1L : 0L);
+    config.Write("quality", static_cast<long>(choices.quality));
 }
 
-#ifdef __UNIX__
-// The file a save replaces, or false where a link on the way belongs to
-// another user than the player or root: in a folder others may write, such
-// a link could aim the save at any of the player's files. A link that may be
-// followed stays, and its target gets the new lines.
-bool SavedFile(wxString& saved)
+// The lines for "preferences.ini": the four choices over the per-user
+// file's own lines, without what it keeps for folders.
+std::unique_ptr<wxFileConfig> NewWriter(const UserFile& user, const GameChoices& choices)
 {
-    // Bytes, as the system names files; decoded as the toolkit decodes names.
-    std::string path(PreferencesFile.utf8_str());
-    // As many links as the system itself follows before it gives up.
-    for ( int hop = 0; hop < 40; ++hop )
-    {
-        struct stat status;
-        if ( lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) )
-            break;
-        if ( status.st_uid != geteuid() && status.st_uid != 0 )
-        {
-            wxLogError("'%s' is a link of another user's, which a save does not follow.",
-                       wxString(path.c_str(), *wxConvFileName));
-            return false;
-        }
-        std::vector<char> target(status.st_size > 0 ? status.st_size + 1 : 4096);
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if ( length <= 0 || static_cast<size_t>(length) >= target.size() )
-            break;
-        const std::string name(target.data(), static_cast<size_t>(length));
-        const size_t slash = path.rfind('/');
-        path = name[0] == '/' || slash == std::string::npos
-                   ? name
-                   : path.substr(0, slash + 1) + name;
-    }
-    saved = wxString(path.c_str(), *wxConvFileName);
-    return true;
+    std::unique_ptr<wxFileConfig> writer = user.OverSystemFile();
+    for ( const wxString& group : FolderGroups(*writer) )
+        writer->DeleteGroup(group);
+    // The note belongs to the per-user file alone.
+    writer->DeleteEntry(FolderKey, false);
+    WriteChoices(*writer, choices);
+    return writer;
 }
-#else
-// Other systems' links are no concern of a launcher's saves.
-bool SavedFile(wxString& saved)
-{
-    saved = PreferencesFile;
-    return true;
-}
-#endif
 
 // The writer's lines as the file holds them.
 std::string Lines(wxFileConfig& writer)
@@ -243,107 +308,160 @@ bool WriteAll(wxFile& file, const std::string& bytes)
     return true;
 }
 
-// A new file gets the old one's permission bits and, where the player
-// belongs to it, its group (the kernel refuses any other), so that the other
-// players of a shared folder can still save; a first one gets the usual ones.
-// Never set-user-id, set-group-id or sticky: a choices file runs nothing.
-void KeepPermissions(const wxString& old, wxFile& file)
+// A new file beside target, under a name no one could have guessed, made by
+// this call alone; a file left by an earlier save, or planted, only means
+// another name. False, logged, where none can be made.
+bool OpenTemporary(const wxString& target, wxFile& file, wxString& temporary)
 {
-#ifdef __UNIX__
-    struct stat status;
-    if ( stat(old.fn_str(), &status) != 0 )
-        return;
-    (void)fchown(file.fd(), static_cast<uid_t>(-1), status.st_gid);
-    (void)fchmod(file.fd(), status.st_mode & 0777);
-#else
-    // Other systems keep no such bits for the launcher to carry over.
-    wxUnusedVar(old);
-    wxUnusedVar(file);
-#endif
+    static std::mt19937_64 numbers{std::random_device{}()};
+    for ( int attempt = 0; attempt < 100; ++attempt )
+    {
+        temporary = wxString::Format("%s.%016llx.tmp", target,
+                                     static_cast<unsigned long long>(numbers()));
+        {
+            const wxLogNull quiet; // a name taken is no fault
+            if ( file.Open(temporary, wxFile::write_excl) )
+                return true;
+        }
+        if ( !wxFileName::Exists(temporary, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) )
+            break;
+    }
+    // Once more, for the system's reason in the log.
+    return file.Open(temporary, wxFile::write_excl);
 }
 
-// The file's bytes on the disk, not only in the system's cache.
-bool SyncToDisk(wxFile& file)
-{
-#ifdef __WINDOWS__
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd()));
-    if ( ::FlushFileBuffers(handle) )
-        return true;
-    wxLogSysError("can't flush file descriptor %d", file.fd());
-    return false;
-#else
-    // fsync(), which logs its failure.
-    return file.Flush();
-#endif
-}
-
-// Puts source in the place of target in one step (or not at all). The
-// toolkit's wxRenameFile, where the rename fails, copies the bytes over the
-// target instead (on Unix removing it first), which is no one step.
-bool Replace(const wxString& source, const wxString& target)
-{
-#ifdef __WINDOWS__
-    // rename() there refuses a target that exists.
-    const bool replaced =
-        ::MoveFileExW(source.wc_str(), target.wc_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    const bool replaced = wxRename(source, target) == 0;
-#endif
-    if ( !replaced )
-        wxLogSysError("File '%s' couldn't be renamed '%s'", source, target);
-    return replaced;
-}
-
-// The rename on the disk itself, so that a power loss leaves the new file or
-// the old one. Where the folder cannot be opened the rename stands unsynced.
-void SyncFolderOf(const wxString& file)
-{
-#ifdef __UNIX__
-    const wxString folder = wxFileName(file).GetPath();
-    const int fd = open(folder.empty() ? "." : static_cast<const char*>(folder.fn_str()),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if ( fd < 0 )
-        return;
-    (void)fsync(fd);
-    close(fd);
-#else
-    // MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
-    wxUnusedVar(file);
-#endif
-}
-
-// Writes the writer's lines to a file of their own beside the saved file,
-// on the disk before it takes that file's place (else a power loss can
-// leave an empty file); on any failure the saved file is as it was and the
-// new one is gone.
-bool SaveBeside(wxFileConfig& writer)
+// Writes bytes to a file of their own beside the file name saves into, on
+// the disk before it takes that file's place (else a power loss can leave an
+// empty file); on any failure that file is as it was and the new one is gone.
+bool SaveBeside(const wxString& name, const std::string& bytes)
 {
     wxString target;
-    if ( !SavedFile(target) )
+    if ( !SaveFile::Target(name, target) )
         return false;
     // A rename replaces even a file that may not be written.
     if ( wxFile::Exists(target) && !wxFile().Open(target, wxFile::read_write) )
         return false;
 
-    const wxString temporary =
-        wxString::Format("%s.%lu.tmp", target, wxGetProcessId());
     wxFile file;
-    if ( !file.Open(temporary, wxFile::write_excl) )
+    wxString temporary;
+    if ( !OpenTemporary(target, file, temporary) )
         return false;
-    KeepPermissions(target, file);
-    const bool written = WriteAll(file, Lines(writer)) && SyncToDisk(file);
+    SaveFile::KeepPermissions(target, file);
+    const bool written = WriteAll(file, bytes) && SaveFile::SyncToDisk(file);
     const bool closed = file.Close();
-    if ( written && closed && Replace(temporary, target) )
+    if ( written && closed && SaveFile::Replace(temporary, target) )
     {
-        SyncFolderOf(target);
+        SaveFile::SyncFolderOf(target);
         return true;
     }
     wxRemoveFile(temporary);
     return false;
 }
 
+bool UserFile::Save(const std::string& bytes)
+{
+    if ( !SaveBeside(m_name, bytes) )
+        return false;
+    m_exists = m_readable = true;
+    m_bytes = bytes;
+    return true;
+}
+
+// After a save into this folder's "preferences.ini", the per-user choices
+// saved for it stand in no more; the player's own lines stay.
+void DropStandIn(UserFile& user)
+{
+    const std::unique_ptr<wxFileConfig> local = user.Lines();
+    if ( !local )
+        return;
+    bool changed = false;
+    for ( wxString group = GroupOfThisFolder(*local); !group.empty();
+          group = GroupOfThisFolder(*local) )
+    {
+        local->DeleteGroup(group);
+        changed = true;
+    }
+    if ( TopNotesThisFolder(*local) )
+    {
+        local->DeleteEntry(FolderKey, false);
+        for ( const char* key : ChoiceKeys )
+            local->DeleteEntry(key, false);
+        changed = true;
+    }
+    if ( changed )
+        user.Save(Lines(*local));
+}
+
+// The choices for this folder into the per-user file, beside those of other
+// folders and the player's own lines.
+bool SaveForThisFolder(UserFile& user, const GameChoices& choices)
+{
+    const std::unique_ptr<wxFileConfig> local = user.Lines();
+    if ( !local )
+        return false;
+    wxString group = GroupOfThisFolder(*local);
+    for ( long n = 1; group.empty(); ++n )
+    {
+        const wxString free = wxString::Format("/%s%ld", FolderGroupPrefix, n);
+        if ( !local->HasGroup(free) )
+            group = free;
+    }
+    local->SetPath(group);
+    local->Write(FolderKey, WorkingFolder());
+    WriteChoices(*local, choices);
+    local->SetPath("/");
+    return user.Save(Lines(*local));
+}
+
+bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
+{
+    UnsavedChoices why;
+    {
+        const LastError error;
+        if ( SaveBeside(PreferencesFile, Lines(*NewWriter(user, choices))) )
+        {
+            DropStandIn(user);
+            return true;
+        }
+        why.folderError = error.Text();
+    }
+    wxLogError("Error saving user configuration data.");
+    {
+        const LastError error;
+        if ( SaveForThisFolder(user, choices) )
+            return true;
+        why.userError = error.Text();
+    }
+    wxLogError("The choices could not be saved in '%s' either.", Printable(UserFileName()));
+    if ( unsaved )
+        *unsaved = why;
+    return false;
+}
+
 } // anonymous namespace
+
+wxString Printable(const wxString& text)
+{
+    wxString shown;
+    for ( const wxUniChar c : text )
+    {
+        const wxUint32 code = c.GetValue();
+        if ( code == '\n' )
+            shown += "\\n";
+        else if ( code == '\r' )
+            shown += "\\r";
+        else if ( code == '\t' )
+            shown += "\\t";
+        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) )
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code));
+        // A byte of a name that is no UTF-8, as WorkingFolder() keeps it.
+        else if ( code >= ByteStandIns && code < ByteStandIns + 0x100 )
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code - ByteStandIns));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 GameChoices DefaultChoices()
 {
@@ -358,22 +476,28 @@ GameChoices DefaultChoices()
 GameChoices ReadPreferences()
 {
     const GameChoices defaults = DefaultChoices();
-    std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn();
+    UserFile user;
+    std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn(user);
     if ( !reader )
     {
         if ( !wxFile::Exists(PreferencesFile) )
         {
             wxLogMessage("Preferences file not found, creating a new one.");
-            StorePreferences(defaults);
+            Store(user, defaults, nullptr);
         }
-        wxFileInputStream file(PreferencesFile);
-        // Reading a stream that failed to open would trip a toolkit
-        // assertion. Where the saves went to the per-user file, it has them;
-        // else every key counts as missing.
-        if ( file.IsOk() )
+        // Where the saves went to the per-user file, it has them; else
+        // every key counts as missing.
+        std::string bytes;
+        if ( Readable(PreferencesFile, bytes) )
+        {
+            wxMemoryInputStream file(bytes.data(), bytes.size());
             reader = NewStreamConfig(file);
-        else if ( !(reader = UserConfigStandingIn()) )
-            reader = NewUserConfig(0);
+        }
+        else if ( !(reader = UserConfigStandingIn(user)) )
+        {
+            wxMemoryInputStream nothing(nullptr, 0);
+            reader = NewStreamConfig(nothing);
+        }
     }
 
     // The log shows the stored texts as they are, a missing key as the text
@@ -396,20 +520,8 @@ GameChoices ReadPreferences()
     return stored;
 }
 
-void StorePreferences(const GameChoices& choices)
+bool StorePreferences(const GameChoices& choices, UnsavedChoices* unsaved)
 {
-    std::unique_ptr<wxFileConfig> writer = NewWriter(choices);
-    // The note belongs to the per-user file alone.
-    writer->DeleteEntry(FolderKey, false);
-    if ( SaveBeside(*writer) )
-    {
-        DropStandIn();
-        return;
-    }
-    wxLogError("Error saving user configuration data.");
-    // Written here, not left to a writer's destructor: one whose lines were
-    // saved beside the file counts as saved, and would write nothing.
-    writer = NewWriter(choices);
-    writer->Write(FolderKey, GameFolder());
-    writer->Flush();
+    UserFile user;
+    return Store(user, choices, unsaved);
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ Strings Concat(Strings first, const Strings& second)
 }
 
 // Log lines against expectations, where an expectation ending in "..." only
-// fixes the start of its line (system error texts and numbers vary).
+// fixes the start of its line (system error texts and numbers vary), and a
+// "*" in one stands for any text.
 void ExpectLog(const Strings& actual, const Strings& expected, const std::string& context)
 {
     bool same = actual.size() == expected.size();
@@ -48,8 +50,12 @@ void ExpectLog(const Strings& actual, const Strings& expected, const std::string
     {
         const std::string& want = expected[i];
         const bool prefix = want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0;
-        same = prefix ? actual[i].compare(0, want.size() - 3, want, 0, want.size() - 3) == 0
-                      : actual[i] == want;
+        if ( want.find('*') != std::string::npos )
+            same = fnmatch((prefix ? want.substr(0, want.size() - 3) + "*" : want).c_str(),
+                           actual[i].c_str(), 0) == 0;
+        else
+            same = prefix ? actual[i].compare(0, want.size() - 3, want, 0, want.size() - 3) == 0
+                          : actual[i] == want;
     }
     EXPECT_TRUE(same) << context << "\nlog:\n  " << ::testing::PrintToString(actual)
                       << "\nexpected:\n  " << ::testing::PrintToString(expected);
@@ -83,10 +89,11 @@ std::string Repeated(const std::string& text, int times)
     return all;
 }
 
-// The file a save writes before it takes the place of "preferences.ini".
+// The file a save writes before it takes the place of "preferences.ini",
+// as a pattern of ExpectLog's: its name changes with each save.
 std::string TempName()
 {
-    return "preferences.ini." + std::to_string(getpid()) + ".tmp";
+    return "preferences.ini.*.tmp";
 }
 
 // The names in a directory, sorted.
@@ -161,12 +168,15 @@ protected:
     // "preferences.ini" in the working directory, as the launcher sees it.
     std::string Stored() const { return ReadFile("preferences.ini"); }
     std::string UserFile() const { return HomePath(".galvorance_launcher"); }
+    // The per-user file's group of the choices saved for a folder whose
+    // "preferences.ini" could not take them, the n-th folder it keeps.
+    static std::string Group(const std::string& folder, const std::string& choices, int n = 1)
+    {
+        return "[folder-" + std::to_string(n) + "]\nfolder=" + folder + "\n" + choices;
+    }
     // The per-user file after a save that went around "preferences.ini" in
     // the working directory: the choices and the folder they belong to.
-    static std::string Noted(const std::string& choices)
-    {
-        return choices + "folder=" + Cwd() + "\n";
-    }
+    static std::string Noted(const std::string& choices) { return Group(Cwd(), choices); }
     static std::string Cwd()
     {
         char* cwd = getcwd(nullptr, 0);
@@ -467,7 +477,9 @@ TEST_F(PreferencesTest, ASaveThatFailsMidwayLeavesTheFileAndTheNextStartShowsThe
                   "Exit");
         EXPECT_EQ(Stored(), old);
         EXPECT_EQ(Names("."), c.left) << "no temporary file left";
-        EXPECT_EQ(ReadFile(UserFile()), Noted(Prefs("0", "1920x1080", "1", "2")));
+        // Beside the earlier runs' choices, which stand in for no other folder.
+        EXPECT_EQ(ReadFile(UserFile()),
+                  Prefs("0", "1920x1080", "0", "0") + Noted(Prefs("0", "1920x1080", "1", "2")));
 
         FrameControls second(LoadedFrame(nullptr));
         ExpectShown(second, {0, "1920x1080", true, 2}, "second start");
@@ -495,13 +507,13 @@ TEST_F(PreferencesTest, EachGameFolderKeepsItsOwnChoices)
     } starts[] = {
         {installed, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(2); },
          Defaults, Prefs("0", "1920x1080", "0", "0"),
-         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+         Group(installed, Prefs("0", "1920x1080", "1", "2"))},
         {copy, {0, "1920x1080", false, 0}, [](FrameControls& c) { c.fullscreen->SetValue(true); },
          Defaults, Prefs("0", "1920x1080", "1", "0"),
-         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+         Group(installed, Prefs("0", "1920x1080", "1", "2"))},
         {installed, {0, "1920x1080", true, 2}, [](FrameControls&) {}, Defaults,
          Prefs("0", "1920x1080", "1", "0"),
-         Prefs("0", "1920x1080", "1", "2") + "folder=" + installed + "\n"},
+         Group(installed, Prefs("0", "1920x1080", "1", "2"))},
     };
     int n = 0;
     for ( const auto& start : starts )
@@ -681,7 +693,7 @@ TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
              ASSERT_EQ(symlink(profile.c_str(), link.c_str()), 0);
              ASSERT_EQ(lchown(link.c_str(), member, players), 0);
          },
-         UserFile(), chosen + "folder=" + shared + "\n",
+         UserFile(), Group(shared, chosen),
          {"Error: 'preferences.ini' is a link of another user's, which a save does not follow.",
           "Error: Error saving user configuration data."}},
     };
@@ -791,6 +803,13 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
          ValueLines("0", "1920x1080", "1", "2"), "# mine\nquality=2\n"},
         {"no choices, only a comment", "# mine\n", DefaultsShown,
          StartLog(ValueLines("0", "1920x1080", "1", "1")), Noted(Defaults) + "# mine\n"},
+        // As a launcher of before noted them: the folder after the choices.
+        {"choices noted for this folder", Prefs("0", "1920x1080", "0", "2") + "folder=" + m_game + "\n",
+         {0, "1920x1080", false, 2}, ValueLines("0", "1920x1080", "0", "2"),
+         Prefs("0", "1920x1080", "0", "2") + "folder=" + m_game + "\n"},
+        {"choices noted for another folder", Prefs("0", "1920x1080", "0", "2") + "folder=/elsewhere\n",
+         DefaultsShown, StartLog(ValueLines("0", "1920x1080", "1", "1")),
+         Prefs("0", "1920x1080", "0", "2") + "folder=/elsewhere\n" + Noted(Defaults)},
     };
     for ( const auto& c : cases )
     {
@@ -803,6 +822,117 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
         ExpectLog(LogLines(), c.log, c.name);
         EXPECT_EQ(ReadFile(UserFile()), c.after);
     }
+}
+
+// Read-only folders started in turn, each first with the close box or
+// "Exit": each shows its own choices, whatever the others did since.
+TEST_F(PreferencesTest, ThreeReadOnlyFoldersKeepTheirChoicesOverFiveStarts)
+{
+    std::string folders[3];
+    for ( int i = 0; i < 3; ++i )
+    {
+        folders[i] = WorkPath(std::string("game-") + char('a' + i));
+        ASSERT_EQ(mkdir(folders[i].c_str(), 0755), 0);
+        MountReadOnly(folders[i]);
+    }
+    const struct
+    {
+        int folder;
+        Shown shown;
+        void (*change)(FrameControls&);
+        bool exit; // else the close box, which saves nothing
+    } starts[] = {
+        {0, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(2); }, true},
+        {1, DefaultsShown, [](FrameControls& c) { c.fullscreen->SetValue(false); }, false},
+        {2, DefaultsShown, [](FrameControls& c) { c.quality->SetSelection(0); }, true},
+        {0, {0, "1920x1080", true, 2}, [](FrameControls& c) { c.fullscreen->SetValue(false); },
+         false},
+        {1, DefaultsShown, [](FrameControls&) {}, true},
+    };
+    int n = 0;
+    for ( const auto& start : starts )
+    {
+        const std::string context = "start " + std::to_string(++n);
+        SCOPED_TRACE(context);
+        ASSERT_EQ(chdir(folders[start.folder].c_str()), 0);
+        FrameControls controls(LoadedFrame(nullptr));
+        ExpectShown(controls, start.shown, context);
+        start.change(controls);
+        if ( start.exit )
+            ClickButton(controls.exit);
+    }
+    EXPECT_EQ(ReadFile(UserFile()), Group(folders[0], Prefs("0", "1920x1080", "1", "2"), 1) +
+                                        Group(folders[1], Defaults, 2) +
+                                        Group(folders[2], Prefs("0", "1920x1080", "1", "0"), 3));
+    ASSERT_EQ(chdir(folders[2].c_str()), 0);
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", true, 0}, "once more");
+}
+
+// A folder reached under a second name (a bind mount) is the folder whose
+// choices the per-user file keeps, as it is for the lock.
+TEST_F(PreferencesTest, AFolderUnderTwoNamesKeepsOneEntry)
+{
+    const std::string game = WorkPath("game"), other = WorkPath("same-game");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    MountReadOnly(game);
+    MountReadOnly(other, game);
+
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    FrameControls first(LoadedFrame(nullptr));
+    first.quality->SetSelection(2);
+    ClickButton(first.exit);
+
+    ASSERT_EQ(chdir(other.c_str()), 0);
+    FrameControls second(LoadedFrame(nullptr));
+    ExpectShown(second, {0, "1920x1080", true, 2}, "under the other name");
+    second.fullscreen->SetValue(false);
+    ClickButton(second.exit);
+    EXPECT_EQ(ReadFile(UserFile()), Group(other, Prefs("0", "1920x1080", "0", "2")));
+
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", false, 2}, "back");
+}
+
+// What an earlier save killed midway left, under this launcher's process id
+// as a sandbox's launcher always has it, or under any other name.
+TEST_F(PreferencesTest, ALeftoverTemporaryFileBlocksNoSave)
+{
+    const std::string leftover = "preferences.ini." + std::to_string(getpid()) + ".tmp";
+    WriteFile("preferences.ini", Defaults);
+    WriteFile(leftover, "half");
+    for ( const char* choice : {"0", "2"} )
+    {
+        FrameControls controls(LoadedFrame(nullptr));
+        controls.quality->SetSelection(std::atoi(choice));
+        ClearLog();
+        ClickButton(controls.exit);
+        ExpectLog(LogLines(), {}, std::string("Exit with quality ") + choice);
+        EXPECT_EQ(Stored(), Prefs("0", "1920x1080", "1", choice));
+    }
+    EXPECT_EQ(Names("."), Strings({"home", "preferences.ini", leftover}));
+    EXPECT_EQ(ReadFile(leftover), "half");
+    EXPECT_FALSE(FileExists(UserFile()));
+}
+
+// A dotfile manager's link in the home, the player's own: the save goes
+// through it to the file it names, as the save of "preferences.ini" does.
+TEST_F(ReadOnlyGameFolderTest, APlayersOwnLinkToThePerUserFileStays)
+{
+    const std::string kept = HomePath("dotfiles/launcher");
+    ASSERT_EQ(mkdir(HomePath("dotfiles").c_str(), 0755), 0);
+    WriteFile(kept, "# mine\n");
+    ASSERT_EQ(symlink("dotfiles/launcher", UserFile().c_str()), 0);
+
+    FrameControls controls(LoadedFrame(nullptr));
+    controls.quality->SetSelection(0);
+    ClickButton(controls.exit);
+    char target[64] = {};
+    ASSERT_GT(readlink(UserFile().c_str(), target, sizeof target - 1), 0) << "no link any more";
+    EXPECT_STREQ(target, "dotfiles/launcher");
+    EXPECT_EQ(ReadFile(kept), Noted(Prefs("0", "1920x1080", "1", "0")) + "# mine\n");
+    EXPECT_EQ(Names(HomePath("")), Strings({".galvorance_launcher", "dotfiles"}));
+    EXPECT_EQ(Names(HomePath("dotfiles")), Strings({"launcher"}));
 }
 
 namespace

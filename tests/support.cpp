@@ -172,9 +172,9 @@ int IsolateMounts()
 
 } // anonymous namespace
 
-void LauncherTest::MountReadOnly(const std::string& path)
+void LauncherTest::MountReadOnly(const std::string& path, const std::string& source)
 {
-    MountOverItself(path);
+    MountOverItself(path, source);
     if ( HasFatalFailure() )
         return;
     ASSERT_EQ(mount(nullptr, path.c_str(), nullptr,
@@ -182,11 +182,12 @@ void LauncherTest::MountReadOnly(const std::string& path)
         << path << ": " << std::strerror(errno);
 }
 
-void LauncherTest::MountOverItself(const std::string& path)
+void LauncherTest::MountOverItself(const std::string& path, const std::string& source)
 {
     const int isolated = IsolateMounts();
     ASSERT_EQ(isolated, 0) << "private mount namespace: " << std::strerror(isolated);
-    ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0)
+    const std::string& from = source.empty() ? path : source;
+    ASSERT_EQ(mount(from.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0)
         << path << ": " << std::strerror(errno);
     m_mounts.push_back(path);
 }

@@ -63,10 +63,12 @@ protected:
 
     // Makes a file or directory read-only until the end of the test, with a
     // read-only bind mount (the tests run as root, so file modes don't stop
-    // writes). The mount lives in a namespace of this thread's own.
-    void MountReadOnly(const std::string& path);
-    // A writable bind mount of a file over itself: no rename can replace it.
-    void MountOverItself(const std::string& path);
+    // writes). The mount lives in a namespace of this thread's own. Given a
+    // source, path shows that folder instead: one folder under two names.
+    void MountReadOnly(const std::string& path, const std::string& source = std::string());
+    // A writable bind mount of a file over itself (or of source over path):
+    // no rename can replace it.
+    void MountOverItself(const std::string& path, const std::string& source = std::string());
     // A tmpfs of a few KiB over a directory (hiding what it held), and the
     // same filled up until not one more page can be written.
     void MountSmallDisk(const std::string& dir);

@@ -4,6 +4,7 @@
 // launchers. Nothing a holder leaves behind decides anything: a later
 // launcher asks the lock, never a file's contents.
 #include "SingleLauncher.h"
+#include "WorkingFolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -113,18 +114,6 @@ bool LockFolder(std::string& folder, wxString& why)
         return false;
     }
     return true;
-}
-
-// What tells a folder apart, however it is reached (through a link, a bind
-// mount): its file system and its inode there.
-wxString FolderIdentity(const wxString& directory)
-{
-    struct stat st;
-    const wxCharBuffer path = directory.fn_str();
-    if ( path.data() && stat(path.data(), &st) == 0 )
-        return wxString::Format("%llu:%llu", static_cast<unsigned long long>(st.st_dev),
-                                static_cast<unsigned long long>(st.st_ino));
-    return directory;
 }
 
 // A socket that the game, started by this launcher, does not inherit, and

@@ -1,20 +1,31 @@
 """The player's choices on two monitors: loaded at start, changed by keyboard, stored by Exit."""
 
 import os
+import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 
-from launcher import (DEFAULT_PREFERENCES, OWN_MODE, LauncherRun, add_own_mode, command_line,
+from launcher import (DEFAULT_PREFERENCES, OWN_MODE, TITLE, LauncherRun, add_own_mode, command_line,
                       game_options, preferences_file, resolution_entries, test_display,
                       value_lines, write_stand_in_game)
+from test_start_game import transient_for
 
 DEFAULTS = DEFAULT_PREFERENCES
 SECOND = preferences_file(1, "1920x1080", 0, 2)
 prefs = preferences_file
 
 
-def noted(choices, folder):
-    """The per-user file holding choices saved for a game folder."""
-    return choices + b"folder=" + os.fsencode(os.path.realpath(folder)) + b"\n"
+def noted(choices, folder, n=1):
+    """The per-user file's group of the choices saved for a game folder, the n-th it keeps."""
+    return (b"[folder-%d]\nfolder=" % n + os.fsencode(os.path.realpath(folder)) + b"\n"
+            + choices)
+
+
+def temp_names_masked(lines):
+    """Log lines with each save's temporary file, whose name no one can foretell, as TEMP."""
+    return [re.sub(r"\.[0-9a-f]{16}\.tmp'", ".TEMP'", line) for line in lines]
 
 
 class Player:
@@ -152,7 +163,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
 
         def saving(run, stored):
             # Where no file stands, the save fails on the new file it writes first.
-            return cannot_write("preferences.ini" if stored else f"preferences.ini.{run.proc.pid}.tmp")
+            return cannot_write("preferences.ini" if stored else "preferences.ini.TEMP")
 
         def creating(run):
             return ["Preferences file not found, creating a new one.", *saving(run, None),
@@ -175,7 +186,7 @@ class ReadOnlyGameFolder(unittest.TestCase):
                 first.choose("Quality", 1)
                 first.press("Exit")
                 self.assertEqual(first.wait_exit(), 0)
-                self.assertEqual(first.log_texts(), (creating(first) if stored is None else [])
+                self.assertEqual(temp_names_masked(first.log_texts()), (creating(first) if stored is None else [])
                                  + value_lines(**shown) + saving(first, stored))
                 saved = noted(prefs(0, "1920x1080", **{"fullscreen": 1, **chosen}), first.cwd)
                 self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
@@ -188,13 +199,150 @@ class ReadOnlyGameFolder(unittest.TestCase):
                 self.assertEqual(second.wait_exit(), 0)
                 with open(os.path.join(first.root, "game-args.txt")) as f:
                     self.assertEqual(f.read().splitlines()[1:], options)
-                self.assertEqual(second.log_texts(), value_lines(**chosen) + saving(second, stored)
+                self.assertEqual(temp_names_masked(second.log_texts()), value_lines(**chosen) + saving(second, stored)
                                  + [command_line(options=options)])
                 self.assertEqual(first.read(".galvorance_launcher", first.home), saved)
                 if stored is None:
                     self.assertFalse(os.path.exists(first.path("preferences.ini")))
                 else:
                     self.assertEqual(first.read("preferences.ini"), stored)
+
+class NowhereToSave(unittest.TestCase):
+    """The game folder and the home both read-only: the player is told, and the launcher
+    goes on as it would have."""
+
+    MESSAGE = "Choices not saved"
+
+    def start_read_only(self, run):
+        # Both folders mounted read-only over themselves; the shell then enters the game's.
+        run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'for d in "$0" "$1"; do mount --bind "$d" "$d" && '
+                       'mount -o remount,bind,ro "$d" "$d" || exit 1; done; '
+                       'cd "$0" && shift && exec "$@"', run.cwd, run.home]
+        run.start()
+        return run.wait_window()
+
+    def dismiss(self, run, launcher):
+        message = run.wait_window(title=self.MESSAGE)
+        run.window = launcher
+        self.assertEqual(transient_for(run, message), launcher)
+        run.xdotool("windowfocus", "--sync", message)
+        run.key("Return")
+
+    def test_exit_and_start_game_tell_why_and_go_on(self):
+        stored = prefs(0, "1920x1080", 0, 0)
+        for button in ("Exit", "Start Game"):
+            with self.subTest(button):
+                run = LauncherRun(self, preferences=stored, env={"STAND_IN_SECONDS": "0"})
+                recorder = write_stand_in_game(run.root, name="recorder")
+                write_stand_in_game(run.cwd, prelude=f'exec "{recorder}" "$@"\n')
+                launcher = self.start_read_only(run)
+                run.choose("Quality", 1)
+                run.press(button)
+                self.dismiss(run, launcher)
+                self.assertEqual(run.wait_exit(), 0)
+                if button == "Start Game":
+                    run.wait_for_file(os.path.join(run.root, "game-args.txt"), "the game's start")
+                self.assertEqual(run.read("preferences.ini"), stored)
+                self.assertFalse(os.path.exists(os.path.join(run.home, ".galvorance_launcher")))
+                user_file = os.path.join(run.home, ".galvorance_launcher")
+                self.assertEqual(temp_names_masked(run.log_texts()), value_lines(0, "1920x1080", 0, 0) + [
+                    "Error: can't open file 'preferences.ini' (error 30: Read-only file system)",
+                    "Error: Error saving user configuration data.",
+                    f"Error: can't open file '{user_file}.TEMP' (error 30: Read-only file system)",
+                    f"Error: The choices could not be saved in '{user_file}' either."]
+                    + ([command_line(options=game_options(fullscreen=0, quality="Medium"))]
+                       if button == "Start Game" else []))
+
+    def test_a_first_start_says_nothing(self):
+        run = LauncherRun(self)
+        self.start_read_only(run)
+        self.assertEqual(run.visible_windows(), [TITLE])
+        run.close_box()
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertFalse(os.path.exists(run.path("preferences.ini")))
+
+
+def start_read_only(run, env=None):
+    """Starts the run in its folder mounted read-only over itself; returns its window."""
+    run.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" '
+                   '&& cd "$0" && exec "$@"', run.cwd]
+    run.env.update(env or {})
+    run.start()
+    return run.wait_window()
+
+
+def latin1_locale(test):
+    """A German locale in ISO-8859-1, made for the test: (LOCPATH, its name)."""
+    path = tempfile.mkdtemp(prefix="galvorance-locale.")
+    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
+    subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                    os.path.join(path, "de_DE.ISO-8859-1")], check=True, capture_output=True)
+    return path, "de_DE.ISO-8859-1"
+
+
+class WhichFolder(unittest.TestCase):
+    """One folder, whatever its length, its name's bytes or the locale, for the lock and the
+    per-user file's note; and two folders never one."""
+
+    def test_two_long_folders_are_two(self):
+        first = LauncherRun(self)
+        # Two folders of more than 1,100 bytes, read-only, so that the notes tell them apart.
+        long_tail = os.path.join(*(["f" * 200] * 6))
+        folders = [os.path.join(first.root, name, long_tail) for name in ("a", "b")]
+        for folder in folders:
+            os.makedirs(folder)
+        self.assertGreater(len(folders[0]), 1100)
+        shared = {"HOME": first.home, "XDG_RUNTIME_DIR": first.runtime}
+        runs = [LauncherRun(self, cwd=folder, env=shared) for folder in folders]
+        for run in runs:
+            start_read_only(run)  # the second one too: a window of its own
+        for run, steps in zip(runs, (1, -1)):
+            run.choose("Quality", steps)
+            run.press("Exit")
+            self.assertEqual(run.wait_exit(), 0)
+        for folder, quality in zip(folders, (2, 0)):
+            again = LauncherRun(self, cwd=folder, env=shared)
+            start_read_only(again)
+            again.press("Exit")
+            self.assertEqual(again.wait_exit(), 0)
+            self.assertEqual(again.log_texts()[:4], value_lines(quality=quality))
+
+    def test_a_name_that_is_no_utf8_under_two_locales(self):
+        locpath, latin1 = latin1_locale(self)
+        first = LauncherRun(self)
+        folder = os.path.join(os.fsencode(first.root), b"Spiele \xe9")
+        os.mkdir(folder)
+        # (locale, the step down the quality list, the quality shown at the start)
+        starts = [(latin1, 1, 1), ("C.UTF-8", -2, 2), (latin1, 0, 0)]
+        for locale, steps, shown in starts:
+            with self.subTest(locale=locale, shown=shown):
+                run = LauncherRun(self, cwd=os.fsdecode(folder), env={"HOME": first.home})
+                start_read_only(run, env={"LOCPATH": locpath, "LC_ALL": locale})
+                if steps:
+                    run.choose("Quality", steps)
+                run.press("Exit")
+                self.assertEqual(run.wait_exit(), 0)
+                self.assertEqual([t for t in run.log_texts() if " : " in t],
+                                 value_lines(quality=shown))
+        # One entry, noted the same way under both.
+        with open(os.path.join(first.home, ".galvorance_launcher"), "rb") as f:
+            self.assertEqual(f.read().count(b"[folder-"), 1)
+
+    def test_a_folder_name_starts_no_log_line(self):
+        first = LauncherRun(self)
+        folder = os.path.join(first.root, "game\n12:00:00: CMD: forged")
+        os.mkdir(folder)
+        holder = LauncherRun(self, cwd=folder, env={"XDG_RUNTIME_DIR": first.runtime})
+        holder.start().wait_window()
+        later = LauncherRun(self, cwd=folder, env={"XDG_RUNTIME_DIR": first.runtime})
+        later.start()
+        self.assertEqual(later.wait_exit(), 0)
+        self.assertEqual(later.log_texts(), [
+            "The launcher already runs in " + folder.replace("\n", "\\n")
+            + "; it has been brought to the front."])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -257,5 +257,67 @@ class Robustness(unittest.TestCase):
                     self.fail(f"{problem}\nthe file: {self.keep(name, data)}")
 
 
+OTHER_USER = 4343  # another member of a shared game folder
+
+
+def peak_memory(pid):
+    """The most memory the process has held, in bytes (VmHWM)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM line")
+
+
+class PlantedInsteadOfAFile(unittest.TestCase):
+    """A device, a pipe or a huge file where a choices file stands: the window comes within
+    the usual wait, the launcher stays small, and a line says why the file was not read."""
+
+    def test_only_a_small_regular_file_is_read(self):
+        def others_link(target):
+            def plant(path):
+                os.symlink(target, path)
+                os.lchown(path, OTHER_USER, OTHER_USER)
+            return plant
+
+        def others_pipe(path):
+            pipe = path + ".fifo"
+            os.mkfifo(pipe)
+            os.chown(pipe, OTHER_USER, OTHER_USER)
+            others_link(pipe)(path)
+
+        def own_link(target):
+            return lambda path: os.symlink(target, path)
+
+        def huge(path):
+            with open(path, "wb") as f:
+                f.truncate(64 << 20)
+
+        folder, home = "preferences.ini", ".galvorance_launcher"
+        # (case, which file, how it is planted, why it is not read)
+        cases = [("another user's link to /dev/zero", folder, others_link("/dev/zero"),
+                  "a link of another user's"),
+                 ("another user's link to their pipe", folder, others_pipe,
+                  "a link of another user's"),
+                 ("a file of 64 MB", folder, huge, "larger than 1 MiB"),
+                 ("the player's own link to /dev/zero", home, own_link("/dev/zero"),
+                  "not a regular file"),
+                 ("a pipe", home, os.mkfifo, "not a regular file"),
+                 ("a file of 64 MB", home, huge, "larger than 1 MiB")]
+        for name, where, plant, why in cases:
+            with self.subTest(name, file=where):
+                run = LauncherRun(self)
+                path = run.path(where) if where == folder else os.path.join(run.home, where)
+                plant(path)
+                run.start().wait_window()
+                # Reading the 64 MB took 350 MB; the launcher alone takes about 40.
+                self.assertLess(peak_memory(run.proc.pid), 200 << 20)
+                self.assertEqual(run.shown_windows(), [(run.window, TITLE)])
+                press_exit(run)
+                self.assertEqual(run.wait_exit(), 0)
+                shown = where if where == folder else path
+                self.assertIn(f"Error: '{shown}' is not read: it is {why}.", run.log_texts())
+
+
 if __name__ == "__main__":
     unittest.main()

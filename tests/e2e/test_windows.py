@@ -252,8 +252,8 @@ class PerUserFile(unittest.TestCase):
         with open(user_file, "rb") as f:
             # With the game folder they belong to, its backslashes escaped.
             folder = windows_path(os.path.realpath(run.cwd)).replace("\\", "\\\\")
-            self.assertEqual(f.read(), windows_lines(preferences_file(quality=2)
-                                                     + b"folder=" + folder.encode() + b"\n"))
+            self.assertEqual(f.read(), windows_lines(b"[folder-1]\nfolder=" + folder.encode()
+                                                     + b"\n" + preferences_file(quality=2)))
         self.assertEqual(run.log_texts(), value_lines(quality=0) + [
             "Error: can't open file 'preferences.ini' (error 5: Access denied.)",
             "Error: Error saving user configuration data."])

@@ -1,6 +1,7 @@
 // Feeds bytes to the preferences reader as "preferences.ini" and as the
 // per-user file, the latter with and without a note of this folder, and
-// saves what it read. A crash, a sanitizer report, a toolkit assertion or a
+// saves what it read; once more where "preferences.ini" cannot be saved (a
+// folder stands in its place), so that the save changes the per-user file. A crash, a sanitizer report, a toolkit assertion or a
 // value line of the log that holds a control character fails the run.
 
 #include "Preferences.h"
@@ -134,5 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // As the per-user file holding choices saved for this folder.
     WriteBytes(g_userFile, bytes + "\nfolder=" + g_work + "\n");
     StorePreferences(ReadPreferences());
+
+    // As the per-user file, which the save of the choices read then changes.
+    std::remove("preferences.ini");
+    if ( mkdir("preferences.ini", 0755) != 0 )
+    {
+        std::perror("preferences.ini");
+        std::abort();
+    }
+    WriteBytes(g_userFile, bytes);
+    StorePreferences(ReadPreferences());
+    StorePreferences(ReadPreferences());
+    rmdir("preferences.ini");
     return 0;
 }
