@@ -78,6 +78,16 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
     return link;
 }
 
+// A message with its button in the player's language too: GTK words its own
+// "OK" in the process's locale, which the launcher leaves as it is.
+void ShowMessage(wxWindow* parent, const wxString& text, const wxString& caption,
+                 long style)
+{
+    wxMessageDialog dialog(parent, text, caption, wxOK | wxCENTRE | style);
+    dialog.SetOKLabel(_("OK"));
+    dialog.ShowModal();
+}
+
 // Saves the choices; where neither file takes them, the player is told why
 // before the launcher goes on.
 void StoreTelling(wxWindow* parent, const GameChoices& choices)
@@ -85,10 +95,11 @@ void StoreTelling(wxWindow* parent, const GameChoices& choices)
     UnsavedChoices why;
     if ( StorePreferences(choices, &why) )
         return;
-    wxMessageBox(wxString::Format(_("Your choices could not be saved, neither in the game's "
-                                    "folder nor in your own settings.\n\n%s\n\n%s"),
-                                  why.folderError, why.userError),
-                 _("Choices not saved"), wxOK | wxICON_WARNING | wxCENTRE, parent);
+    ShowMessage(parent,
+                wxString::Format(_("Your choices could not be saved, neither in the game's "
+                                   "folder nor in your own settings.\n\n%s\n\n%s"),
+                                 why.folderError, why.userError),
+                _("Choices not saved"), wxICON_WARNING);
 }
 
 } // anonymous namespace
@@ -224,7 +235,8 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     {
         CloseAndWakeUp();
         // A window waiting for deletion is refused as a parent.
-        wxMessageBox(_("This operating system is not compatible with the game!"));
+        ShowMessage(nullptr, _("This operating system is not compatible with the game!"),
+                    wxGetTranslation(wxMessageBoxCaptionStr), wxICON_INFORMATION);
         return;
     }
 
@@ -250,7 +262,7 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
 void MainFrame::ReportGameNotStarted(const GameProblemText& text)
 {
     wxLogError("%s", text.logged);
-    wxMessageBox(text.shown, _("Start Game"), wxOK | wxICON_ERROR | wxCENTRE, this);
+    ShowMessage(this, text.shown, _("Start Game"), wxICON_ERROR);
     m_buttonPlay->Enable();
     // Disabling it took the keyboard focus away; a player at the keyboard
     // presses it again once the game is in place.
@@ -380,6 +392,9 @@ void MainFrame::ShowAddress(const wxString& url)
         address->GetSizeFromTextSize(address->GetTextExtent(url)));
     sizer->Add(address, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
+    // The stock button's word is GTK's, in the process's locale.
+    if ( wxWindow* ok = dialog.FindWindow(wxID_OK) )
+        ok->SetLabel(_("OK"));
     dialog.SetSizerAndFit(sizer);
     dialog.Centre();
     // Selected, so that a copy takes the whole address at once.
