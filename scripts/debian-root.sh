@@ -9,25 +9,13 @@
 #                                       /proc mounted only in a mount namespace
 #                                       of its own
 
-# The URI of the first deb source for the machine's own release, whichever
-# of apt's two formats names it.
+# The URI of the first deb source for the machine's own release, as apt
+# itself reads its sources (whichever of its two formats names it).
 debian_mirror() {
     local codename uri
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    uri=$(awk -v want="$codename" '
-        function flush() {
-            if (!found && deb && uri != "" && suites ~ ("(^| )" want "( |$)")) { print uri; found = 1 }
-            deb = 0; uri = ""; suites = ""
-        }
-        /^[ \t]*$/ { flush(); next }
-        tolower($1) == "types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
-        tolower($1) == "uris:" { uri = $2 }
-        tolower($1) == "suites:" { $1 = ""; suites = $0; sub(/^ /, "", suites) }
-        END { flush() }' /etc/apt/sources.list.d/*.sources 2>/dev/null)
-    if [ -z "$uri" ]; then
-        uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-            | sed -E 's/\[[^]]*\]//' | awk -v want="$codename" '$1 == "deb" && $3 == want { print $2; exit }')
-    fi
+    uri=$(apt-get indextargets --format '$(REPO_URI)' "Codename: $codename" 'Created-By: Packages' |
+        head -n 1)
     [ -n "$uri" ] || { echo "no Debian mirror for $codename in apt's sources" >&2; return 1; }
     printf '%s\n' "${uri%/}"
 }

@@ -16,7 +16,7 @@ use_deb_src() {
         sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
             | "${sudo[@]}" tee $lists/galvorance-deb-src.list >/dev/null
     fi
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+    "$(dirname "${BASH_SOURCE[0]}")/apt-update"
 }
 
 # From the name of the .dsc file apt-get source would fetch.

@@ -21,5 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(GALVORANCE_WINDOWS_DEPS)
   set(wxWidgets_CONFIG_EXECUTABLE ${GALVORANCE_WINDOWS_DEPS}/bin/wx-config CACHE FILEPATH
       "wx-config of the Windows toolkit" FORCE)
+  # The toolkit is built for a prefix of no machine's and installed here.
+  set(wxWidgets_CONFIG_OPTIONS --prefix=${GALVORANCE_WINDOWS_DEPS})
 endif()
 

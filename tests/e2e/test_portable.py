@@ -5,12 +5,18 @@ toolkit of ours; the program in a game folder of the root, run with the
 root's own libraries by a user who is not root, on the test run's X server.
 Also what the program asks of a system: its libraries and their versions.
 
+Also what ships with it: the tarball, its checksums and the program's debug
+information beside it.
+
 PORTABLE_LAUNCHER names the program, PORTABLE_ARCHIVE its tarball, PORTABLE_CACHE
 the folder of downloaded packages the roots share; LAUNCHER, when set, the
 build of the same sources against Debian's own toolkit, whose window this one
 must match.
 """
 
+import glob
+import gzip
+import hashlib
 import os
 import re
 import shutil
@@ -79,6 +85,9 @@ def setUpModule():
         raise unittest.SkipTest("PORTABLE_LAUNCHER is not set: run it through scripts/test")
     if os.geteuid() != 0:
         raise unittest.SkipTest("making and entering the roots needs root")
+    # What a run that was killed left behind; its mounts went with it.
+    for leftover in glob.glob(os.path.join(os.path.dirname(CACHE), "galvorance-roots.*")):
+        shutil.rmtree(leftover, ignore_errors=True)
     folder = tempfile.mkdtemp(prefix="galvorance-roots.", dir=os.path.dirname(CACHE))
     unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
     start = time.monotonic()
@@ -296,21 +305,116 @@ class WhatItNeeds(unittest.TestCase):
         # The root's own folders of the sources and the build, as a text's start.
         self.assertEqual(re.findall(rb"(?:^|[^\w.-])/(?:src|build)/[^\0]*", data), [])
 
-    def test_the_tarball_holds_the_program_its_licence_and_what_it_needs(self):
+    def test_a_crash_address_maps_to_a_line_through_the_debug_file(self):
+        debug = os.path.join(os.path.dirname(PORTABLE), "galvorance-launcher.debug")
+        # The program names it (followed by its checksum, which is no text).
+        link = subprocess.run(["readelf", "--string-dump=.gnu_debuglink", PORTABLE], check=True,
+                              capture_output=True).stdout
+        self.assertIn(b"]  galvorance-launcher.debug\n", link)
+        self.assertEqual(build_id(debug), build_id(PORTABLE))
+        # An address of the launcher's own code, as a player's backtrace gives it.
+        symbols = subprocess.run(["nm", "--defined-only", "--demangle", debug], check=True,
+                                 capture_output=True, text=True).stdout
+        address, name = re.search(r"^([0-9a-f]+) T (MainFrame::\S+\(\))$", symbols, re.M).groups()
+        lines = subprocess.run(["addr2line", "--functions", "--demangle", "-e", debug, "0x" + address],
+                               check=True, capture_output=True, text=True).stdout.splitlines()
+        self.assertEqual(lines[0], name)
+        self.assertRegex(lines[1], r"^(\./)?MainFrame\.cpp:[1-9][0-9]*$")
+
+
+def build_id(path):
+    notes = subprocess.run(["readelf", "--notes", path], check=True, capture_output=True,
+                           text=True).stdout
+    return re.search(r"Build ID: ([0-9a-f]{40})", notes).group(1)
+
+
+def source_date():
+    """The date the build gives the tarball's members: SOURCE_DATE_EPOCH, else
+    the commit's; None outside a checkout."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    git = subprocess.run(["git", "-c", f"safe.directory={SOURCE_DIR}", "-C", SOURCE_DIR,
+                          "log", "-1", "--format=%ct"], capture_output=True, text=True)
+    return int(git.stdout) if git.returncode == 0 else None
+
+
+# The tarball's members and their modes.
+KIT = {"galvorance-launcher": 0o755, "galvorance-launcher-LICENSE.txt": 0o644,
+       "galvorance-launcher-README.txt": 0o644, "galvorance-launcher-THIRD-PARTY-NOTICES.txt": 0o644}
+DEFAULT_SETTINGS = {"GALVORANCE_COMMUNITY_URL": "https://discord.gg/galvorance",
+                    "GALVORANCE_SCOREBOARD_HOST": "scores.galvorance.com",
+                    "GALVORANCE_WEBSITE_URL": "https://www.galvorance.com"}
+
+
+class WhatShips(unittest.TestCase):
+    """The tarball as a game's developer gets it from a plain scripts/build-linux."""
+
+    def setUp(self):
         if not ARCHIVE:
             self.skipTest("PORTABLE_ARCHIVE is not set")
+        self.folder = os.path.dirname(ARCHIVE)
+
+    def text(self, name):
         with tarfile.open(ARCHIVE) as tar:
-            members = {m.name: m for m in tar.getmembers()}
-            self.assertEqual(sorted(members), ["galvorance-launcher", "galvorance-launcher-LICENSE.txt",
-                                               "galvorance-launcher-README.txt"])
-            self.assertTrue(members["galvorance-launcher"].mode & 0o111, "not executable")
+            return tar.extractfile(name).read().decode()
+
+    def test_the_tarball_holds_the_kit_sorted_owned_by_root_and_dated_by_the_sources(self):
+        with open(ARCHIVE, "rb") as f:
+            header = f.read(10)
+        # gzip -n: neither the file's name nor a time in its header.
+        self.assertEqual((header[3] & 0x08, header[4:8]), (0, bytes(4)))
+        with tarfile.open(ARCHIVE) as tar:
+            members = tar.getmembers()
+            self.assertEqual([m.name for m in members], sorted(KIT))
+            for member in members:
+                with self.subTest(member=member.name):
+                    self.assertTrue(member.isfile())
+                    self.assertEqual((member.uid, member.gid, member.uname, member.gname),
+                                     (0, 0, "", ""))
+                    self.assertEqual(member.mode, KIT[member.name])
+            self.assertEqual({m.mtime for m in members} - {source_date() or members[0].mtime},
+                             set())
             with open(PORTABLE, "rb") as f:
                 self.assertEqual(tar.extractfile("galvorance-launcher").read(), f.read())
             with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as f:
                 self.assertEqual(tar.extractfile("galvorance-launcher-LICENSE.txt").read(), f.read())
-            needs = tar.extractfile("galvorance-launcher-README.txt").read().decode()
-        self.assertIn("GTK 3", needs)
-        self.assertIn("2.28", needs)
+
+    def test_the_checksums_name_this_tarball_alone_and_no_other_version_stands_beside(self):
+        with open(ARCHIVE, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        with open(os.path.join(self.folder, "SHA256SUMS")) as f:
+            self.assertEqual(f.read(), f"{digest}  {os.path.basename(ARCHIVE)}\n")
+        self.assertEqual(glob.glob(os.path.join(self.folder, "galvorance-launcher-*.tar.gz")),
+                         [ARCHIVE])
+
+    def test_the_text_says_what_it_needs_how_a_game_starts_it_and_its_settings(self):
+        text = self.text("galvorance-launcher-README.txt")
+        for needed in ("GTK 3", "2.28", "working directory", "Path="):
+            self.assertIn(needed, text)
+        # A plain build: the defaults, which are what the program links to.
+        settings = dict(re.findall(r"^(GALVORANCE_\w+): +(\S+)$", text, re.M))
+        self.assertEqual(settings, DEFAULT_SETTINGS)
+        with open(PORTABLE, "rb") as f:
+            program = f.read()
+        for value in settings.values():
+            self.assertIn(value.encode(), program)
+
+    def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
+        text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")
+        for licence in ("wxWindows Library Licence, Version 3.1", "GNU LIBRARY GENERAL PUBLIC LICENSE",
+                        "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
+                        "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1"):
+            self.assertIn(licence, text)
+        # The Debian sources by the versions the build root holds.
+        recipes = glob.glob(os.path.join(self.folder, "deps", "*", "recipe.txt"))
+        self.assertEqual(len(recipes), 1, recipes)
+        with open(recipes[0]) as f:
+            recipe = f.read()
+        wx_version = re.search(r"^    wxwidgets3\.2 (\S+)$", text, re.M).group(1)
+        self.assertIn(f"\nwxwidgets3.2 {wx_version}: ", recipe)
+        gcc, gcc_version = re.search(r"^    gcc-(\d+) (\S+)$", text, re.M).groups()
+        self.assertIn(f"\nlibstdc++-{gcc}-dev {gcc_version}\n", recipe)
+        self.assertIn(f"\nlibgcc-{gcc}-dev {gcc_version}\n", recipe)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,117 @@
+"""What a game gets for Windows from scripts/build-windows: the zip beside the
+program, its checksums, and the dates inside both.
+
+LAUNCHER names galvorance-launcher.exe, KIT_ZIP the zip the script makes
+beside it."""
+
+import glob
+import hashlib
+import os
+import re
+import struct
+import subprocess
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
+LAUNCHER = os.environ.get("LAUNCHER", "")
+KIT_ZIP = os.environ.get("KIT_ZIP", "")
+
+MEMBERS = ["galvorance-launcher-LICENSE.txt", "galvorance-launcher-README.txt",
+           "galvorance-launcher-THIRD-PARTY-NOTICES.txt", "galvorance-launcher.exe"]
+DEFAULT_SETTINGS = {"GALVORANCE_COMMUNITY_URL": "https://discord.gg/galvorance",
+                    "GALVORANCE_SCOREBOARD_HOST": "scores.galvorance.com",
+                    "GALVORANCE_WEBSITE_URL": "https://www.galvorance.com"}
+
+
+def source_date():
+    """The date the build gives the program and the zip: SOURCE_DATE_EPOCH,
+    else the commit's; None outside a checkout."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    git = subprocess.run(["git", "-c", f"safe.directory={SOURCE_DIR}", "-C", SOURCE_DIR,
+                          "log", "-1", "--format=%ct"], capture_output=True, text=True)
+    return int(git.stdout) if git.returncode == 0 else None
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class TheZip(unittest.TestCase):
+    def setUp(self):
+        if not KIT_ZIP:
+            self.skipTest("KIT_ZIP is not set: run the suite through scripts/test")
+        self.assertTrue(os.path.exists(KIT_ZIP), f"{KIT_ZIP} is made by scripts/build-windows")
+        self.folder = os.path.dirname(KIT_ZIP)
+
+    def text(self, name):
+        with zipfile.ZipFile(KIT_ZIP) as kit:
+            return kit.read(name).decode()
+
+    def test_the_zip_holds_the_kit_sorted_and_dated_by_the_sources(self):
+        with zipfile.ZipFile(KIT_ZIP) as kit:
+            entries = kit.infolist()
+            self.assertEqual([e.filename for e in entries], MEMBERS)
+            self.assertEqual(kit.read("galvorance-launcher.exe"), read(LAUNCHER))
+            self.assertEqual(kit.read("galvorance-launcher-LICENSE.txt"),
+                             read(os.path.join(SOURCE_DIR, "LICENSE")))
+        date = source_date()
+        for entry in entries:
+            with self.subTest(member=entry.filename):
+                # No extra fields, which would carry the files' own times.
+                self.assertEqual(entry.extra, b"")
+                self.assertEqual(entry.compress_type, zipfile.ZIP_DEFLATED)
+                if date is not None:
+                    # In UTC, to the even second below (a zip's dates count every second second).
+                    self.assertEqual(entry.date_time, time.gmtime(date // 2 * 2)[:6])
+        self.assertEqual(len({e.date_time for e in entries}), 1)
+
+    def test_the_program_carries_no_time_of_its_link(self):
+        program = read(LAUNCHER)
+        header = struct.unpack_from("<I", program, 0x3C)[0]
+        self.assertEqual(program[header:header + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<I", program, header + 8)[0], 0)
+
+    def test_the_checksums_name_this_zip_alone_and_no_other_version_stands_beside(self):
+        digest = hashlib.sha256(read(KIT_ZIP)).hexdigest()
+        self.assertEqual(read(os.path.join(self.folder, "SHA256SUMS")).decode(),
+                         f"{digest}  {os.path.basename(KIT_ZIP)}\n")
+        self.assertEqual(glob.glob(os.path.join(self.folder, "galvorance-launcher-*.zip")), [KIT_ZIP])
+
+    def test_the_text_says_what_windows_needs_how_a_game_starts_it_and_its_settings(self):
+        text = self.text("galvorance-launcher-README.txt")
+        for needed in ("64-bit", "DLLs every Windows has", "working directory", "Start in"):
+            self.assertIn(needed, text)
+        settings = dict(re.findall(r"^(GALVORANCE_\w+): +(\S+)$", text, re.M))
+        self.assertEqual(settings, DEFAULT_SETTINGS)
+        program = read(LAUNCHER)
+        for value in settings.values():
+            self.assertIn(value.encode(), program)
+
+    def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
+        text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")
+        for licence in ("wxWindows Library Licence, Version 3.1", "GNU LIBRARY GENERAL PUBLIC LICENSE",
+                        "PNG Reference Library License version 2",
+                        "Permission is granted to anyone to use this software for any purpose",
+                        "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
+                        "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1", "winpthreads"):
+            self.assertIn(licence, text)
+        # The Debian sources by the versions the libraries were built from.
+        recipes = glob.glob(os.path.join(self.folder, "deps", "*", "recipe.txt"))
+        self.assertEqual(len(recipes), 1, recipes)
+        recipe = read(recipes[0]).decode()
+        for package in ("wxwidgets3.2", "libpng1.6"):
+            with self.subTest(package=package):
+                version = re.search(rf"^    {re.escape(package)} (\S+)$", text, re.M).group(1)
+                self.assertIn(f"\n{package} {version}: ", "\n" + recipe)
+        zlib = re.search(r"^    libz-mingw-w64 (\S+)$", text, re.M).group(1)
+        self.assertIn(f"\nzlib: {zlib}\n", "\n" + recipe)
+        self.assertRegex(text, r"\n    gcc-mingw-w64 \S+\n(.*\n)*    gcc-12 \(= \S+\)\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
