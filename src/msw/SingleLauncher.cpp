@@ -3,6 +3,7 @@
 // over DDE, which the event loop serves, for the request to come forward.
 #include "SingleLauncher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -12,16 +13,18 @@
 #include <wx/log.h>
 #include <wx/msw/wrapwin.h>
 #include <wx/snglinst.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
+
+#include <ddeml.h>
 
 namespace
 {
 
+using Clock = SingleLauncher::Clock;
+using Answer = SingleLauncher::Answer;
+
 const char ComeForwardTopic[] = "come forward";
-// The holder's process id, which the later launcher needs to let it take
-// the foreground: Windows gives it only to the process the user started
-// last, and otherwise only flashes the taskbar button.
+// The holder's process id, for a later launcher of an earlier build that
+// asks for it (a later one now reads it from the conversation).
 const char ProcessItem[] = "process";
 
 // The folder as Windows compares names: the full path with every short (8.3)
@@ -79,8 +82,16 @@ public:
         return m_process.c_str();
     }
 
-    bool OnExec(const wxString& WXUNUSED(topic), const wxString& WXUNUSED(data)) override
+    // The request names, in the system's milliseconds since start-up, when
+    // its launcher stops waiting (an earlier build's names nothing).
+    bool OnExec(const wxString& WXUNUSED(topic), const wxString& data) override
     {
+        unsigned long long until = 0;
+        if ( data.AfterLast(' ').ToULongLong(&until) && GetTickCount64() >= until )
+        {
+            SingleLauncher::LogGaveUp();
+            return false;
+        }
         return m_comeForward();
     }
 
@@ -109,8 +120,28 @@ private:
     const std::function<bool()> m_comeForward;
 };
 
-// False when nobody serves the name yet, or the holder had no window left.
-bool AskToComeForward(const wxString& name)
+DWORD MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+}
+
+// Windows gives the foreground only to the process the user started last,
+// which may hand it on; otherwise the holder would only flash its taskbar
+// button. Its process is the one at the other end of the conversation.
+void LetHolderComeForward(HCONV conversation)
+{
+    CONVINFO info = {};
+    info.cb = sizeof info;
+    DWORD process = 0;
+    if ( DdeQueryConvInfo(conversation, QID_SYNC, &info) &&
+         GetWindowThreadProcessId(info.hwndPartner, &process) && process )
+        AllowSetForegroundWindow(process);
+}
+
+// The toolkit gives every DDE call 5 s; the request itself is made with the
+// time left instead, so that the one bound holds here too.
+Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
 {
     // The toolkit logs an error for each failed conversation, and a holder
     // that is just starting serves nothing yet.
@@ -119,16 +150,22 @@ bool AskToComeForward(const wxString& name)
     std::unique_ptr<wxConnectionBase> connection(
         client.MakeConnection("localhost", name, ComeForwardTopic));
     if ( !connection )
-        return false;
-    size_t size = 0;
-    const char* process = static_cast<const char*>(
-        connection->Request(ProcessItem, &size, wxIPC_TEXT));
-    if ( process && size > 0 )
-    {
-        const std::string text(process, size);
-        AllowSetForegroundWindow(static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)));
-    }
-    return connection->Execute(ComeForwardTopic);
+        return Answer::NotTaken;
+    const auto conversation =
+        static_cast<HCONV>(static_cast<wxDDEConnection*>(connection.get())->m_hConv);
+    LetHolderComeForward(conversation);
+
+    // At least a millisecond: none would make the request asynchronous.
+    const DWORD left = std::max<DWORD>(MillisecondsUntil(deadline), 1);
+    const std::wstring request(wxString::Format("%s %llu", ComeForwardTopic,
+                                                GetTickCount64() + left).wc_str());
+    DWORD result = 0;
+    if ( DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(request.c_str())),
+                              static_cast<DWORD>((request.size() + 1) * sizeof(wchar_t)),
+                              conversation, nullptr, 0, XTYP_EXECUTE, left, &result) )
+        return Answer::Came;
+    // Refused before the time was up: the holder had no window left.
+    return Clock::now() >= deadline ? Answer::Silent : Answer::NotTaken;
 }
 
 } // anonymous namespace
@@ -155,37 +192,34 @@ private:
 SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> comeForward)
 {
     const wxString name = "galvorance-launcher-" + Key(ComparableFolder(directory));
-    // Until the holder answers, it may still be starting (it serves the name
-    // only just after it takes the mutex) or ending (then it lets go soon).
-    const wxStopWatch waited;
-    for ( ;; )
-    {
+    std::unique_ptr<wxSingleInstanceChecker> lock;
+    const auto tryLock = [&]() {
         // A fresh checker each time: the toolkit's may be created only once.
-        auto lock = std::make_unique<wxSingleInstanceChecker>();
+        lock = std::make_unique<wxSingleInstanceChecker>();
         if ( !lock->Create(name) )
         {
             wxLogMessage("The launcher cannot lock %s (%s); it runs on its own.", name,
                          wxSysErrorMsgStr());
-            return;
+            return Lock::Failed;
         }
         if ( !lock->IsAnotherRunning() )
-        {
-            m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
-            return;
-        }
+            return Lock::Taken;
         lock.reset();
-        if ( AskToComeForward(name) )
-        {
+        return Lock::Held;
+    };
+    const auto ask = [&](Clock::time_point deadline) {
+        return AskToComeForward(name, deadline);
+    };
+    switch ( WaitForHolder(directory, tryLock, ask) )
+    {
+        case Outcome::Hold:
+            m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
+            break;
+        case Outcome::BroughtForward:
             m_broughtOtherForward = true;
-            return;
-        }
-        if ( waited.Time() >= AnswerWaitMilliseconds )
-        {
-            wxLogMessage("The launcher that holds %s does not answer; this one runs "
-                         "on its own.", directory);
-            return;
-        }
-        wxMilliSleep(5);
+            break;
+        case Outcome::Alone:
+            break;
     }
 }
 
