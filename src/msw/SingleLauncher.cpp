@@ -4,8 +4,12 @@
 #include "SingleLauncher.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,12 +86,11 @@ public:
         return m_process.c_str();
     }
 
-    // The request names, in the system's milliseconds since start-up, when
-    // its launcher stops waiting (an earlier build's names nothing).
     bool OnExec(const wxString& WXUNUSED(topic), const wxString& data) override
     {
-        unsigned long long until = 0;
-        if ( data.AfterLast(' ').ToULongLong(&until) && GetTickCount64() >= until )
+        // A launcher that gave up waiting shows a window of its own by now:
+        // this one stays behind it.
+        if ( GaveUp(data) )
         {
             SingleLauncher::LogGaveUp();
             return false;
@@ -96,6 +99,20 @@ public:
     }
 
 private:
+    // The request names, in the system's milliseconds since start-up, when
+    // its launcher stops waiting (an earlier build's names nothing); one that
+    // has ended or hung up has no end of the conversation left.
+    bool GaveUp(const wxString& request) const
+    {
+        unsigned long long until = 0;
+        if ( request.AfterLast(' ').ToULongLong(&until) && GetTickCount64() >= until )
+            return true;
+        CONVINFO info = {};
+        info.cb = sizeof info;
+        return DdeQueryConvInfo(static_cast<HCONV>(m_hConv), QID_SYNC, &info) &&
+               !IsWindow(info.hwndPartner);
+    }
+
     const std::function<bool()> m_comeForward;
     const std::string m_process;
 };
@@ -139,33 +156,110 @@ void LetHolderComeForward(HCONV conversation)
         AllowSetForegroundWindow(process);
 }
 
-// The toolkit gives every DDE call 5 s; the request itself is made with the
-// time left instead, so that the one bound holds here too.
-Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
+// A DDE conversation of this thread's own: the toolkit's client is bound to
+// the thread that made it first, and gives every call 5 s.
+class Conversation
 {
-    // The toolkit logs an error for each failed conversation, and a holder
-    // that is just starting serves nothing yet.
-    const wxLogNull quiet;
-    wxClient client;
-    std::unique_ptr<wxConnectionBase> connection(
-        client.MakeConnection("localhost", name, ComeForwardTopic));
-    if ( !connection )
-        return Answer::NotTaken;
-    const auto conversation =
-        static_cast<HCONV>(static_cast<wxDDEConnection*>(connection.get())->m_hConv);
-    LetHolderComeForward(conversation);
+public:
+    Conversation(const std::wstring& service, const std::wstring& topic)
+    {
+        if ( DdeInitializeW(&m_instance, Ignore, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR )
+        {
+            m_instance = 0;
+            return;
+        }
+        m_service = DdeCreateStringHandleW(m_instance, service.c_str(), CP_WINUNICODE);
+        m_topic = DdeCreateStringHandleW(m_instance, topic.c_str(), CP_WINUNICODE);
+        if ( m_service && m_topic )
+            m_conversation = DdeConnect(m_instance, m_service, m_topic, nullptr);
+    }
 
+    ~Conversation()
+    {
+        if ( m_conversation )
+            DdeDisconnect(m_conversation);
+        if ( m_topic )
+            DdeFreeStringHandle(m_instance, m_topic);
+        if ( m_service )
+            DdeFreeStringHandle(m_instance, m_service);
+        if ( m_instance )
+            DdeUninitialize(m_instance);
+    }
+
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    HCONV Get() const { return m_conversation; }
+
+private:
+    static HDDEDATA CALLBACK Ignore(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR)
+    {
+        return nullptr;
+    }
+
+    DWORD m_instance = 0;
+    HSZ m_service = nullptr;
+    HSZ m_topic = nullptr;
+    HCONV m_conversation = nullptr;
+};
+
+// One request, made on a thread of its own: DdeConnect waits, as long as it
+// takes, for every window that serves DDE, and so for a holder that does not
+// serve its event loop. The launcher waits for it only until the deadline;
+// then the thread makes no request once it gets through.
+struct Request
+{
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    Answer answer = Answer::NotTaken;
+    std::atomic<bool> givenUp{false};
+};
+
+Answer Ask(const std::wstring& service, const std::wstring& topic, const std::wstring& text,
+           Clock::time_point deadline, const std::atomic<bool>& givenUp)
+{
+    const Conversation conversation(service, topic);
+    if ( !conversation.Get() )
+        return Answer::NotTaken;
+    if ( givenUp )
+        return Answer::Silent;
+    LetHolderComeForward(conversation.Get());
     // At least a millisecond: none would make the request asynchronous.
     const DWORD left = std::max<DWORD>(MillisecondsUntil(deadline), 1);
-    const std::wstring request(wxString::Format("%s %llu", ComeForwardTopic,
-                                                GetTickCount64() + left).wc_str());
     DWORD result = 0;
-    if ( DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(request.c_str())),
-                              static_cast<DWORD>((request.size() + 1) * sizeof(wchar_t)),
-                              conversation, nullptr, 0, XTYP_EXECUTE, left, &result) )
+    if ( DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(text.c_str())),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
+                              conversation.Get(), nullptr, 0, XTYP_EXECUTE, left, &result) )
         return Answer::Came;
     // Refused before the time was up: the holder had no window left.
     return Clock::now() >= deadline ? Answer::Silent : Answer::NotTaken;
+}
+
+Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
+{
+    const auto request = std::make_shared<Request>();
+    const wxString topic(ComeForwardTopic);
+    // It names when this launcher stops waiting, in the system's
+    // milliseconds since start-up, which the holder counts too.
+    const wxString text = wxString::Format("%s %llu", topic,
+                                           GetTickCount64() + MillisecondsUntil(deadline));
+    std::thread([request, service = name.ToStdWstring(), topic = topic.ToStdWstring(),
+                 text = text.ToStdWstring(), deadline]() {
+        const Answer answer = Ask(service, topic, text, deadline, request->givenUp);
+        const std::lock_guard<std::mutex> hold(request->lock);
+        request->answer = answer;
+        request->done = true;
+        request->answered.notify_one();
+    }).detach();
+
+    std::unique_lock<std::mutex> hold(request->lock);
+    if ( !request->answered.wait_until(hold, deadline, [&]() { return request->done; }) )
+    {
+        request->givenUp = true;
+        return Answer::Silent;
+    }
+    return request->answer;
 }
 
 } // anonymous namespace

@@ -318,11 +318,19 @@ class OnePerFolder(unittest.TestCase):
     def test_a_holder_that_does_not_serve_its_requests_yet(self):
         # The holder, covered by another window, is stopped as one still starting
         # would be: the later launcher's request waits in the socket's queue.
-        # (case, what happens to the later launcher meanwhile)
-        cases = [("a start as slow as on a loaded machine",
-                  lambda later: time.sleep(LOADED_START_SECONDS)),
-                 ("the later launcher ended while it waited", ended)]
-        for name, meanwhile in cases:
+        def slow_start(later):
+            time.sleep(LOADED_START_SECONDS)
+
+        def hangs(later):
+            # Given up on once the wait's bound has passed, the later launcher
+            # shows a window of its own.
+            later.wait_window(timeout=30)
+
+        # (case, what happens meanwhile, whether the holder then comes forward)
+        cases = [("a start as slow as on a loaded machine", slow_start, True),
+                 ("the later launcher ended while it waited", ended, False),
+                 ("a holder that hangs", hangs, False)]
+        for name, meanwhile, comes_forward in cases:
             with self.subTest(name):
                 first = self.first_launcher()
                 cover = Cover(self, first.display)
@@ -336,18 +344,23 @@ class OnePerFolder(unittest.TestCase):
                 first.wait_for(lambda: connections_to(socket) == 1, "the later launcher's request")
                 meanwhile(later)
                 holder.resume()
-                if later.proc.returncode is None:
-                    # It has waited, and ends once the holder has come forward.
+                if comes_forward:
                     self.assertEqual(later.wait_exit(), 0)
                     self.assertEqual(watch.mapped(), [], "the later launcher showed a window")
                     first.wait_for(lambda: stacked_above(first.display, first.window,
                                                          cover.window.id),
                                    "the holder above the cover")
                 else:
-                    # Nobody waits for it: it stays where it is.
+                    # Nobody waits for its answer: it stays where it is, behind
+                    # the later launcher's window if there is one.
                     first.wait_for(lambda: any("stopped waiting" in t for t in first.log_texts()),
                                    "the holder's line on the request nobody waits for")
                     self.assertTrue(stacked_above(first.display, cover.window.id, first.window))
+                    if later.proc.poll() is None:
+                        self.assertIn(f"The launcher that holds {first.cwd} does not answer; "
+                                      "this one runs on its own.", later.log_texts())
+                        self.assertEqual(len(later.shown_windows()), 1)
+                        later.kill()
                 self.assertEqual(len(first.shown_windows()), 1)
                 first.kill()
 
