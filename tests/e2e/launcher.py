@@ -100,6 +100,11 @@ def foreign_descriptors(listing):
     return {int(fd): kind for fd, kind in kinds.items() if int(fd) > 2 and kind != "self"}
 
 
+# How long a launcher can take from its lock to its event loop on a loaded
+# machine: a later launcher in its folder must wait for such a holder.
+LOADED_START_SECONDS = 3
+
+
 def test_display():
     var = os.environ.get("TEST_DISPLAY_VAR", "XVFB_DISPLAY")
     value = os.environ.get(var)

@@ -5,12 +5,8 @@ import unittest
 
 from Xlib import X, Xatom, display as xdisplay
 
-from launcher import (GAME, RECORD_OWN_STATE, LauncherRun, WindowManager, foreign_descriptors,
-                      game_options, value_lines, write_stand_in_game)
-
-# How long a launcher can take from its lock to its event loop on a loaded
-# machine: a later launcher must wait for such a holder.
-LOADED_START_SECONDS = 3
+from launcher import (GAME, LOADED_START_SECONDS, RECORD_OWN_STATE, LauncherRun, WindowManager,
+                      foreign_descriptors, game_options, value_lines, write_stand_in_game)
 
 
 class Cover:
