@@ -1,6 +1,7 @@
 // One launcher per folder on Windows: a named mutex (the toolkit's instance
-// checker), which Windows lets go of with its holder, and the toolkit's IPC
-// over DDE, which the event loop serves, for the request to come forward.
+// checker), which Windows lets go of with its holder, and the toolkit's DDE
+// server, which the event loop serves, for the request to come forward; a
+// later launcher asks on a DDE conversation of its own.
 #include "SingleLauncher.h"
 
 #include <algorithm>
@@ -63,8 +64,9 @@ wxString ComparableFolder(const wxString& directory)
     return wxString(path.c_str());
 }
 
-// One conversation with a later launcher: it learns this process's id, then
-// asks; the answer is whether there was a window to bring forward.
+// One conversation with a later launcher: it asks (one of an earlier build
+// learns this process's id first); the answer is whether there was a window
+// to bring forward.
 class ComeForwardConnection : public wxConnection
 {
 public:
