@@ -5,9 +5,9 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-SingleLauncher::Outcome
-SingleLauncher::WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
-                              const std::function<Answer(Clock::time_point)>& ask)
+void SingleLauncher::WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
+                                   const std::function<Answer(Clock::time_point)>& ask,
+                                   const std::function<void()>& hold)
 {
     // Until the holder answers, it may still be starting (it listens only
     // just after it takes the lock) or ending (then the lock is soon free).
@@ -17,21 +17,30 @@ SingleLauncher::WaitForHolder(const wxString& directory, const std::function<Loc
     {
         const Lock lock = tryLock();
         if ( lock == Lock::Failed )
-            return Outcome::Alone;
+            return;
         if ( lock == Lock::Taken )
-            return Outcome::Hold;
+        {
+            hold();
+            return;
+        }
         const Answer answer = ask(deadline);
         if ( answer == Answer::Came )
-            return Outcome::BroughtForward;
+        {
+            m_broughtOtherForward = true;
+            return;
+        }
         if ( lock == Lock::TakenUnlessAnswered )
-            return Outcome::Hold;
+        {
+            hold();
+            return;
+        }
         // A holder that took the request and let the time pass is given up
         // on once: asked again, it would come forward over this one's window.
         if ( answer == Answer::Silent || Clock::now() >= deadline )
         {
             wxLogMessage("The launcher that holds %s does not answer; this one runs "
                          "on its own.", directory);
-            return Outcome::Alone;
+            return;
         }
         wxMilliSleep(5);
     }

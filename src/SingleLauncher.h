@@ -47,9 +47,6 @@ public:
     // it and has not answered by the deadline, which is given up on at once.
     enum class Answer { Came, NotTaken, Silent };
 
-    // What the wait for the holder decided.
-    enum class Outcome { Hold, BroughtForward, Alone };
-
     // The line a holder logs for a request whose launcher stopped waiting.
     static void LogGaveUp();
 
@@ -60,9 +57,11 @@ private:
     // up shows a second window. Only a holder that hangs costs this much.
     static constexpr std::chrono::milliseconds AnswerWait{10000};
 
-    // The one wait, over the system's two steps, within AnswerWait.
-    static Outcome WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
-                                 const std::function<Answer(Clock::time_point)>& ask);
+    // The one wait, over the system's two steps, within AnswerWait; hold
+    // keeps the lock once it is this launcher's.
+    void WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
+                       const std::function<Answer(Clock::time_point)>& ask,
+                       const std::function<void()>& hold);
 
     // A short name, the same for every launcher, from what tells the folder
     // apart on this system.

@@ -306,17 +306,10 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
     const auto ask = [&](Clock::time_point deadline) {
         return AskToComeForward(name, deadline);
     };
-    switch ( WaitForHolder(directory, tryLock, ask) )
-    {
-        case Outcome::Hold:
-            m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
-            break;
-        case Outcome::BroughtForward:
-            m_broughtOtherForward = true;
-            break;
-        case Outcome::Alone:
-            break;
-    }
+    const auto hold = [&]() {
+        m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
+    };
+    WaitForHolder(directory, tryLock, ask, hold);
 }
 
 SingleLauncher::~SingleLauncher() = default;
