@@ -2,6 +2,7 @@
 // the one window, built, filled and shown.
 #include "main.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -66,6 +67,17 @@ bool UnderWine()
 }
 #endif
 
+// A tool window or one never to be activated (the monitor's number) serves
+// the frame: raised, it would take the focus from it.
+bool IsHelper(const wxWindow* window)
+{
+#ifdef __WXMSW__
+    if ( ::GetWindowLongPtr(static_cast<HWND>(window->GetHandle()), GWL_EXSTYLE) & WS_EX_NOACTIVATE )
+        return true;
+#endif
+    return window->HasFlag(wxFRAME_TOOL_WINDOW);
+}
+
 // What another launcher in this folder asks for: the windows shown, back from
 // the taskbar and in front, the frame first so that a message over it stays
 // above it. False when none is left, as while the launcher ends.
@@ -75,6 +87,8 @@ bool BringWindowsForward()
     for ( wxWindow* window : wxTopLevelWindows )
     {
         if ( !window->IsShown() || wxTheApp->IsScheduledForDestruction(window) )
+            continue;
+        if ( IsHelper(window) )
             continue;
         // A raise alone leaves a minimised window on the taskbar.
         auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
@@ -129,7 +143,11 @@ bool Application::OnInit()
     {
         wxLogMessage("The launcher already runs in %s; it has been brought "
                      "to the front.", Printable(folder));
-        return true;
+        // Nothing of this launcher's outlives it: the toolkit's clean-up
+        // would only keep the player waiting for the process to end.
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
 
     // Before another thread runs: reading the catalogs swaps a global
@@ -148,14 +166,6 @@ bool Application::OnInit()
     frame->LoadSettings();
     frame->Show(true);
     return true;
-}
-
-int Application::OnRun()
-{
-    // A launcher that has brought another forward has nothing to show.
-    if ( m_single->BroughtOtherForward() )
-        return 0;
-    return wxApp::OnRun();
 }
 
 int Application::OnExit()

@@ -13,7 +13,6 @@ class Application : public wxApp
 public:
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
-    int OnRun() override;
     int OnExit() override;
 
 private:

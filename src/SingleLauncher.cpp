@@ -1,6 +1,57 @@
 #include "SingleLauncher.h"
+#include "Preferences.h"
 
 #include <cstdint>
+
+#include <wx/log.h>
+#include <wx/utils.h>
+
+void SingleLauncher::WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
+                                   const std::function<Answer(Clock::time_point)>& ask,
+                                   const std::function<void()>& hold)
+{
+    // Until the holder answers, it may still be starting (it listens only
+    // just after it takes the lock) or ending (then the lock is soon free).
+    // Each step gets only the time left, so the bound is the whole wait's.
+    const Clock::time_point deadline = Clock::now() + AnswerWait;
+    for ( ;; )
+    {
+        const Lock lock = tryLock();
+        if ( lock == Lock::Failed )
+            return;
+        if ( lock == Lock::Taken )
+        {
+            hold();
+            return;
+        }
+        const Answer answer = ask(deadline);
+        if ( answer == Answer::Came )
+        {
+            m_broughtOtherForward = true;
+            return;
+        }
+        if ( lock == Lock::TakenUnlessAnswered )
+        {
+            hold();
+            return;
+        }
+        // A holder that took the request and let the time pass is given up
+        // on once: asked again, it would come forward over this one's window.
+        if ( answer == Answer::Silent || Clock::now() >= deadline )
+        {
+            wxLogMessage("The launcher that holds %s does not answer; this one runs "
+                         "on its own.", Printable(directory));
+            return;
+        }
+        wxMilliSleep(5);
+    }
+}
+
+void SingleLauncher::LogGaveUp()
+{
+    wxLogMessage("A later launcher here stopped waiting before this one could come "
+                 "forward; this one stays where it is.");
+}
 
 // FNV-1a over the UTF-8 bytes, 64 bits in hexadecimal: short enough for any
 // name the system gives a lock.

@@ -1,19 +1,20 @@
 #ifndef GALVORANCE_SINGLELAUNCHER_H
 #define GALVORANCE_SINGLELAUNCHER_H
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include <wx/string.h>
 
-// One launcher per game folder, per user and machine. The first launcher
-// started in a folder holds it until it ends and, when another is started
-// there, comes to the front; the other then has nothing to show. The lock is
-// the system's own (a file lock on Unix, a named mutex on Windows), so it
-// goes with its holder however that ends.
+// One launcher per game folder and user: on Unix per machine, on Windows per
+// session. The first launcher started in a folder holds it until it ends and,
+// when another is started there, comes to the front; the other then has
+// nothing to show. The lock is the system's own (a file lock on Unix, a named
+// mutex on Windows), so it goes with its holder however that ends.
 //
-// src/unix/ and src/msw/ hold the two ways;
-// SingleLauncher.cpp makes the short name that both give the lock.
+// SingleLauncher.cpp waits for the holder and makes the short name that both
+// systems give the lock; src/unix/ and src/msw/ hold their two steps.
 class SingleLauncher
 {
 public:
@@ -32,10 +33,35 @@ public:
     // answer in time, a line says so and this launcher runs on its own.
     bool BroughtOtherForward() const { return m_broughtOtherForward; }
 
+    // What the system's two steps tell the one wait for the holder.
+    using Clock = std::chrono::steady_clock;
+
+    // What one try of the lock found: it is this launcher's; it is this
+    // launcher's, but a holder may listen still, so ask it first (Unix: its
+    // lock file was removed under it); another launcher holds it; or it cannot
+    // be had (the step has said why).
+    enum class Lock { Taken, TakenUnlessAnswered, Held, Failed };
+
+    // What asking the holder brought: it came forward; nobody took the
+    // request (nobody listens yet, or the holder is ending); or a holder took
+    // it and has not answered by the deadline, which is given up on at once.
+    enum class Answer { Came, NotTaken, Silent };
+
+    // The line a holder logs for a request whose launcher stopped waiting.
+    static void LogGaveUp();
+
 private:
-    // How long a later launcher waits for the holder to answer: about the
-    // time a launcher takes to show its window on a busy machine.
-    static constexpr int AnswerWaitMilliseconds = 2000;
+    // How long a later launcher waits, all steps together, for the holder to
+    // answer: well above the time a launcher takes from its lock to its event
+    // loop on a loaded machine (some 3 s), since a later launcher that gives
+    // up shows a second window. Only a holder that hangs costs this much.
+    static constexpr std::chrono::milliseconds AnswerWait{10000};
+
+    // The one wait, over the system's two steps, within AnswerWait; hold
+    // keeps the lock once it is this launcher's.
+    void WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
+                       const std::function<Answer(Clock::time_point)>& ask,
+                       const std::function<void()>& hold);
 
     // A short name, the same for every launcher, from what tells the folder
     // apart on this system.

@@ -1,10 +1,16 @@
 // One launcher per folder on Windows: a named mutex (the toolkit's instance
-// checker), which Windows lets go of with its holder, and the toolkit's IPC
-// over DDE, which the event loop serves, for the request to come forward.
+// checker), which Windows lets go of with its holder, and the toolkit's DDE
+// server, which the event loop serves, for the request to come forward; a
+// later launcher asks on a DDE conversation of its own.
 #include "SingleLauncher.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,16 +18,18 @@
 #include <wx/log.h>
 #include <wx/msw/wrapwin.h>
 #include <wx/snglinst.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
+
+#include <ddeml.h>
 
 namespace
 {
 
+using Clock = SingleLauncher::Clock;
+using Answer = SingleLauncher::Answer;
+
 const char ComeForwardTopic[] = "come forward";
-// The holder's process id, which the later launcher needs to let it take
-// the foreground: Windows gives it only to the process the user started
-// last, and otherwise only flashes the taskbar button.
+// The holder's process id, for a later launcher of an earlier build that
+// asks for it (a later one now reads it from the conversation).
 const char ProcessItem[] = "process";
 
 // The folder as Windows compares names: the full path with every short (8.3)
@@ -56,8 +64,9 @@ wxString ComparableFolder(const wxString& directory)
     return wxString(path.c_str());
 }
 
-// One conversation with a later launcher: it learns this process's id, then
-// asks; the answer is whether there was a window to bring forward.
+// One conversation with a later launcher: it asks (one of an earlier build
+// learns this process's id first); the answer is whether there was a window
+// to bring forward.
 class ComeForwardConnection : public wxConnection
 {
 public:
@@ -79,12 +88,33 @@ public:
         return m_process.c_str();
     }
 
-    bool OnExec(const wxString& WXUNUSED(topic), const wxString& WXUNUSED(data)) override
+    bool OnExec(const wxString& WXUNUSED(topic), const wxString& data) override
     {
+        // A launcher that gave up waiting shows a window of its own by now:
+        // this one stays behind it.
+        if ( GaveUp(data) )
+        {
+            SingleLauncher::LogGaveUp();
+            return false;
+        }
         return m_comeForward();
     }
 
 private:
+    // The request names, in the system's milliseconds since start-up, when
+    // its launcher stops waiting (an earlier build's names nothing); one that
+    // has ended or hung up has no end of the conversation left.
+    bool GaveUp(const wxString& request) const
+    {
+        unsigned long long until = 0;
+        if ( request.AfterLast(' ').ToULongLong(&until) && GetTickCount64() >= until )
+            return true;
+        CONVINFO info = {};
+        info.cb = sizeof info;
+        return DdeQueryConvInfo(static_cast<HCONV>(m_hConv), QID_SYNC, &info) &&
+               !IsWindow(info.hwndPartner);
+    }
+
     const std::function<bool()> m_comeForward;
     const std::string m_process;
 };
@@ -109,26 +139,129 @@ private:
     const std::function<bool()> m_comeForward;
 };
 
-// False when nobody serves the name yet, or the holder had no window left.
-bool AskToComeForward(const wxString& name)
+DWORD MillisecondsUntil(Clock::time_point deadline)
 {
-    // The toolkit logs an error for each failed conversation, and a holder
-    // that is just starting serves nothing yet.
-    const wxLogNull quiet;
-    wxClient client;
-    std::unique_ptr<wxConnectionBase> connection(
-        client.MakeConnection("localhost", name, ComeForwardTopic));
-    if ( !connection )
-        return false;
-    size_t size = 0;
-    const char* process = static_cast<const char*>(
-        connection->Request(ProcessItem, &size, wxIPC_TEXT));
-    if ( process && size > 0 )
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+}
+
+// Windows gives the foreground only to the process the user started last,
+// which may hand it on; otherwise the holder would only flash its taskbar
+// button. Its process is the one at the other end of the conversation.
+void LetHolderComeForward(HCONV conversation)
+{
+    CONVINFO info = {};
+    info.cb = sizeof info;
+    DWORD process = 0;
+    if ( DdeQueryConvInfo(conversation, QID_SYNC, &info) &&
+         GetWindowThreadProcessId(info.hwndPartner, &process) && process )
+        AllowSetForegroundWindow(process);
+}
+
+// A DDE conversation of this thread's own: the toolkit's client is bound to
+// the thread that made it first, and gives every call 5 s.
+class Conversation
+{
+public:
+    Conversation(const std::wstring& service, const std::wstring& topic)
     {
-        const std::string text(process, size);
-        AllowSetForegroundWindow(static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)));
+        if ( DdeInitializeW(&m_instance, Ignore, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR )
+        {
+            m_instance = 0;
+            return;
+        }
+        m_service = DdeCreateStringHandleW(m_instance, service.c_str(), CP_WINUNICODE);
+        m_topic = DdeCreateStringHandleW(m_instance, topic.c_str(), CP_WINUNICODE);
+        if ( m_service && m_topic )
+            m_conversation = DdeConnect(m_instance, m_service, m_topic, nullptr);
     }
-    return connection->Execute(ComeForwardTopic);
+
+    ~Conversation()
+    {
+        if ( m_conversation )
+            DdeDisconnect(m_conversation);
+        if ( m_topic )
+            DdeFreeStringHandle(m_instance, m_topic);
+        if ( m_service )
+            DdeFreeStringHandle(m_instance, m_service);
+        if ( m_instance )
+            DdeUninitialize(m_instance);
+    }
+
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    HCONV Get() const { return m_conversation; }
+
+private:
+    static HDDEDATA CALLBACK Ignore(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR)
+    {
+        return nullptr;
+    }
+
+    DWORD m_instance = 0;
+    HSZ m_service = nullptr;
+    HSZ m_topic = nullptr;
+    HCONV m_conversation = nullptr;
+};
+
+// One request, made on a thread of its own: DdeConnect waits, as long as it
+// takes, for every window that serves DDE, and so for a holder that does not
+// serve its event loop. The launcher waits for it only until the deadline;
+// then the thread makes no request once it gets through.
+struct Request
+{
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    Answer answer = Answer::NotTaken;
+    std::atomic<bool> givenUp{false};
+};
+
+Answer Ask(const std::wstring& service, const std::wstring& topic, const std::wstring& text,
+           Clock::time_point deadline, const std::atomic<bool>& givenUp)
+{
+    const Conversation conversation(service, topic);
+    if ( !conversation.Get() )
+        return Answer::NotTaken;
+    if ( givenUp )
+        return Answer::Silent;
+    LetHolderComeForward(conversation.Get());
+    // At least a millisecond: none would make the request asynchronous.
+    const DWORD left = std::max<DWORD>(MillisecondsUntil(deadline), 1);
+    DWORD result = 0;
+    if ( DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(text.c_str())),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
+                              conversation.Get(), nullptr, 0, XTYP_EXECUTE, left, &result) )
+        return Answer::Came;
+    // Refused before the time was up: the holder had no window left.
+    return Clock::now() >= deadline ? Answer::Silent : Answer::NotTaken;
+}
+
+Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
+{
+    const auto request = std::make_shared<Request>();
+    const wxString topic(ComeForwardTopic);
+    // It names when this launcher stops waiting, in the system's
+    // milliseconds since start-up, which the holder counts too.
+    const wxString text = wxString::Format("%s %llu", topic,
+                                           GetTickCount64() + MillisecondsUntil(deadline));
+    std::thread([request, service = name.ToStdWstring(), topic = topic.ToStdWstring(),
+                 text = text.ToStdWstring(), deadline]() {
+        const Answer answer = Ask(service, topic, text, deadline, request->givenUp);
+        const std::lock_guard<std::mutex> hold(request->lock);
+        request->answer = answer;
+        request->done = true;
+        request->answered.notify_one();
+    }).detach();
+
+    std::unique_lock<std::mutex> hold(request->lock);
+    if ( !request->answered.wait_until(hold, deadline, [&]() { return request->done; }) )
+    {
+        request->givenUp = true;
+        return Answer::Silent;
+    }
+    return request->answer;
 }
 
 } // anonymous namespace
@@ -155,38 +288,28 @@ private:
 SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> comeForward)
 {
     const wxString name = "galvorance-launcher-" + Key(ComparableFolder(directory));
-    // Until the holder answers, it may still be starting (it serves the name
-    // only just after it takes the mutex) or ending (then it lets go soon).
-    const wxStopWatch waited;
-    for ( ;; )
-    {
+    std::unique_ptr<wxSingleInstanceChecker> lock;
+    const auto tryLock = [&]() {
         // A fresh checker each time: the toolkit's may be created only once.
-        auto lock = std::make_unique<wxSingleInstanceChecker>();
+        lock = std::make_unique<wxSingleInstanceChecker>();
         if ( !lock->Create(name) )
         {
             wxLogMessage("The launcher cannot lock %s (%s); it runs on its own.", name,
                          wxSysErrorMsgStr());
-            return;
+            return Lock::Failed;
         }
         if ( !lock->IsAnotherRunning() )
-        {
-            m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
-            return;
-        }
+            return Lock::Taken;
         lock.reset();
-        if ( AskToComeForward(name) )
-        {
-            m_broughtOtherForward = true;
-            return;
-        }
-        if ( waited.Time() >= AnswerWaitMilliseconds )
-        {
-            wxLogMessage("The launcher that holds %s does not answer; this one runs "
-                         "on its own.", directory);
-            return;
-        }
-        wxMilliSleep(5);
-    }
+        return Lock::Held;
+    };
+    const auto ask = [&](Clock::time_point deadline) {
+        return AskToComeForward(name, deadline);
+    };
+    const auto hold = [&]() {
+        m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
+    };
+    WaitForHolder(directory, tryLock, ask, hold);
 }
 
 SingleLauncher::~SingleLauncher() = default;

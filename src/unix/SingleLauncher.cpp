@@ -4,6 +4,7 @@
 // launchers. Nothing a holder leaves behind decides anything: a later
 // launcher asks the lock, never a file's contents.
 #include "SingleLauncher.h"
+#include "Preferences.h"
 #include "WorkingFolder.h"
 
 #include <cerrno>
@@ -32,7 +33,8 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SingleLauncher::Clock;
+using Answer = SingleLauncher::Answer;
 
 // A descriptor closed on every way out.
 class Descriptor
@@ -60,10 +62,6 @@ const char LockSuffix[] = ".lock";
 // The key's 16 hexadecimal digits.
 constexpr std::size_t KeyLength = 16;
 
-// What the later launcher learns: its request was handled, or nobody
-// handled it (nobody listens yet, or the holder is ending).
-enum class Answer { Came, NotYet };
-
 // A folder that only this user can enter.
 bool OwnFolder(const struct stat& st)
 {
@@ -86,11 +84,17 @@ bool LockFolder(std::string& folder, wxString& why)
 {
     struct stat st;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if ( runtime && runtime[0] == '/' && FitsSocket(runtime) &&
-         stat(runtime, &st) == 0 && OwnFolder(st) )
+    if ( runtime && runtime[0] == '/' )
     {
-        folder = runtime;
-        return true;
+        // "/run/user/1000/" is the same folder as "/run/user/1000".
+        std::string path(runtime);
+        while ( path.size() > 1 && path.back() == '/' )
+            path.pop_back();
+        if ( FitsSocket(path) && stat(path.c_str(), &st) == 0 && OwnFolder(st) )
+        {
+            folder = path;
+            return true;
+        }
     }
 
     folder = "/tmp/galvorance-launcher-" + std::to_string(geteuid());
@@ -116,10 +120,13 @@ bool LockFolder(std::string& folder, wxString& why)
     return true;
 }
 
-// A socket that the game, started by this launcher, does not inherit, and
-// that never blocks the launcher's one thread.
+// A socket that never blocks the launcher's one thread, made close-on-exec at
+// once so that no process started meanwhile (the game, a browser) inherits it.
 int NewSocket()
 {
+#ifdef SOCK_CLOEXEC
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+#else
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if ( fd >= 0 )
     {
@@ -127,6 +134,28 @@ int NewSocket()
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
     return fd;
+#endif
+}
+
+// A later launcher's connection, close-on-exec as the socket it came to.
+int AcceptRequest(int listening)
+{
+#ifdef SOCK_CLOEXEC
+    return accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+    const int fd = accept(listening, nullptr, nullptr);
+    if ( fd >= 0 )
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#endif
+}
+
+// Whether the launcher that connected has closed its end: it never sends
+// anything, so a readable end is a closed one.
+bool HungUp(int peer)
+{
+    char byte;
+    return recv(peer, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 int MillisecondsUntil(Clock::time_point deadline)
@@ -141,22 +170,29 @@ Answer AskToComeForward(const sockaddr_un& address, Clock::time_point deadline)
 {
     const Descriptor fd(NewSocket());
     if ( !fd )
-        return Answer::NotYet;
+        return Answer::NotTaken;
     // Refused or missing: the holder does not listen yet (or any more);
     // EAGAIN: it has many requests queued already.
     if ( connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
          errno != EINPROGRESS )
-        return Answer::NotYet;
+        return Answer::NotTaken;
+    // Queued: the holder answers from its event loop, which a holder still
+    // starting has not reached yet.
     pollfd ready = {fd.Get(), POLLIN, 0};
-    if ( poll(&ready, 1, MillisecondsUntil(deadline)) != 1 )
-        return Answer::NotYet;
+    int polled;
+    do
+        polled = poll(&ready, 1, MillisecondsUntil(deadline));
+    while ( polled < 0 && errno == EINTR );
+    if ( polled == 0 )
+        return Answer::Silent;
     char answer;
-    return recv(fd.Get(), &answer, 1, 0) == 1 ? Answer::Came : Answer::NotYet;
+    // Hung up without an answer: the holder is ending.
+    return polled == 1 && recv(fd.Get(), &answer, 1, 0) == 1 ? Answer::Came : Answer::NotTaken;
 }
 
 void LogRunningAlone(const wxString& what, const wxString& why)
 {
-    wxLogMessage("The launcher cannot lock %s (%s); it runs on its own.", what, why);
+    wxLogMessage("The launcher cannot lock %s (%s); it runs on its own.", Printable(what), why);
 }
 
 } // anonymous namespace
@@ -179,7 +215,8 @@ public:
              listen(m_listen.Get(), SOMAXCONN) != 0 )
         {
             wxLogMessage("The launcher cannot listen on %s (%s); a later one here "
-                         "will not reach it.", m_address.sun_path, wxSysErrorMsgStr(errno));
+                         "will not reach it.", Printable(wxString(m_address.sun_path, wxConvWhateverWorks)),
+                         wxSysErrorMsgStr(errno));
             return;
         }
         m_source = wxEventLoopBase::AddSourceForFD(m_listen.Get(), this, wxEVENT_SOURCE_INPUT);
@@ -197,14 +234,20 @@ public:
 
     void OnReadWaiting() override
     {
-        const Descriptor peer(accept(m_listen.Get(), nullptr, nullptr));
+        const Descriptor peer(AcceptRequest(m_listen.Get()));
         if ( !peer )
             return;
 #ifdef SO_NOSIGPIPE
         const int on = 1;
         setsockopt(peer.Get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
-        // A launcher that gave up waiting has hung up: nothing to tell it.
+        // A launcher that gave up waiting shows a window of its own by now:
+        // this one stays behind it.
+        if ( HungUp(peer.Get()) )
+        {
+            LogGaveUp();
+            return;
+        }
         if ( m_comeForward() )
             send(peer.Get(), "+", 1, MSG_NOSIGNAL);
     }
@@ -252,42 +295,25 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
         return;
     }
 
-    // Until the holder answers, it may still be starting (it listens only
-    // just after it takes the lock) or ending (then the lock is soon free).
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(AnswerWaitMilliseconds);
-    for ( ;; )
-    {
+    const auto tryLock = [&]() {
         if ( flock(lock.Get(), LOCK_EX | LOCK_NB) == 0 )
         {
             // A socket that answers belongs to a launcher whose lock file was
             // removed under it: that one holds the folder still.
-            if ( AskToComeForward(address, deadline) == Answer::Came )
-            {
-                m_broughtOtherForward = true;
-                return;
-            }
-            m_hold = std::make_unique<Hold>(std::move(lock), address, std::move(comeForward));
-            return;
+            return Lock::TakenUnlessAnswered;
         }
-        if ( errno != EWOULDBLOCK && errno != EINTR )
-        {
-            LogRunningAlone(lockPath, wxSysErrorMsgStr(errno));
-            return;
-        }
-        if ( AskToComeForward(address, deadline) == Answer::Came )
-        {
-            m_broughtOtherForward = true;
-            return;
-        }
-        if ( Clock::now() >= deadline )
-        {
-            wxLogMessage("The launcher that holds %s does not answer; this one runs "
-                         "on its own.", directory);
-            return;
-        }
-        poll(nullptr, 0, 5);
-    }
+        if ( errno == EWOULDBLOCK || errno == EINTR )
+            return Lock::Held;
+        LogRunningAlone(lockPath, wxSysErrorMsgStr(errno));
+        return Lock::Failed;
+    };
+    const auto ask = [&](Clock::time_point deadline) {
+        return AskToComeForward(address, deadline);
+    };
+    const auto hold = [&]() {
+        m_hold = std::make_unique<Hold>(std::move(lock), address, std::move(comeForward));
+    };
+    WaitForHolder(directory, tryLock, ask, hold);
 }
 
 SingleLauncher::~SingleLauncher() = default;

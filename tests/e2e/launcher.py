@@ -66,6 +66,45 @@ sleep "${STAND_IN_SECONDS:-30}"
 """
 
 
+# Run first by a stand-in that notes its own state: each open descriptor with
+# what it is ("self" for the stand-in's own script) in game-fds.txt, and its
+# blocked and ignored signals in game-signals.txt. The shell reads them itself,
+# with builtins: a child reading the shell's /proc entry would race with the
+# fork, around which dash blocks every signal.
+RECORD_OWN_STATE = r"""fds=
+for fd in /proc/self/fd/*; do
+  # The listing's own descriptor, closed by now.
+  [ -e "$fd" ] || continue
+  if [ "$fd" -ef "$0" ]; then kind=self
+  elif [ -S "$fd" ]; then kind=socket
+  elif [ -p "$fd" ]; then kind=pipe
+  elif [ -f "$fd" ]; then kind=file
+  elif [ -d "$fd" ]; then kind=folder
+  elif [ -c "$fd" ]; then kind=device
+  else kind=other
+  fi
+  fds="$fds${fd##*/} $kind
+"
+done
+printf %s "$fds" > "${0%/*}/game-fds.txt"
+while read -r name mask; do
+  case $name in SigBlk:|SigIgn:) echo "$name$mask" ;; esac
+done < /proc/self/status > "${0%/*}/game-signals.txt"
+"""
+
+
+def foreign_descriptors(listing):
+    """{descriptor: what it is} of those in a game-fds.txt above standard error that
+    are not the stand-in's own: whatever the launcher let the game inherit."""
+    kinds = dict(line.split(" ", 1) for line in listing.splitlines())
+    return {int(fd): kind for fd, kind in kinds.items() if int(fd) > 2 and kind != "self"}
+
+
+# How long a launcher can take from its lock to its event loop on a loaded
+# machine: a later launcher in its folder must wait for such a holder.
+LOADED_START_SECONDS = 3
+
+
 def test_display():
     var = os.environ.get("TEST_DISPLAY_VAR", "XVFB_DISPLAY")
     value = os.environ.get(var)

@@ -1,11 +1,12 @@
 import os
 import signal
+import time
 import unittest
 
 from Xlib import X, Xatom, display as xdisplay
 
-from launcher import (GAME, LauncherRun, WindowManager, game_options, value_lines,
-                      write_stand_in_game)
+from launcher import (GAME, LOADED_START_SECONDS, RECORD_OWN_STATE, LauncherRun, WindowManager,
+                      foreign_descriptors, game_options, value_lines, write_stand_in_game)
 
 
 class Cover:
@@ -87,6 +88,35 @@ def runtime_files(run, suffix):
     return [os.path.join(run.runtime, n) for n in os.listdir(run.runtime) if n.endswith(suffix)]
 
 
+def connections_to(path):
+    """How many connections the kernel holds to the socket at path, accepted or
+    queued (the listening socket itself is not counted)."""
+    with open("/proc/net/unix") as f:
+        rows = [line.split() for line in f.readlines()[1:]]
+    # Num RefCount Protocol Flags Type St Inode Path; the listening one has the
+    # flag __SO_ACCEPTCON, a queued or accepted connection the path beside it.
+    return sum(1 for row in rows if len(row) == 8 and row[7] == path and row[3] != "00010000")
+
+
+def ended(run):
+    run.proc.kill()
+    run.proc.wait()
+
+
+class Stopped:
+    """A launcher stopped where it is, as one whose event loop has not started yet;
+    it goes on at the end of the test if it has not before."""
+
+    def __init__(self, test, run):
+        self.run = run
+        os.kill(run.proc.pid, signal.SIGSTOP)
+        test.addCleanup(self.resume)
+
+    def resume(self):
+        if self.run.proc.poll() is None:
+            os.kill(self.run.proc.pid, signal.SIGCONT)
+
+
 class Gate:
     """Holds launchers back until all of them are about to start, then lets them go
     at the same instant: each is a shell that reports in, waits for the gate's pipe
@@ -144,9 +174,10 @@ def start_together(test, first, count=2):
 
 
 class OnePerFolder(unittest.TestCase):
-    def first_launcher(self, display=None):
-        run = LauncherRun(self, display=display)
-        write_stand_in_game(run.cwd)
+    def first_launcher(self, display=None, env=None):
+        run = LauncherRun(self, display=display, env=env)
+        # The game notes what it inherits.
+        write_stand_in_game(run.cwd, prelude=RECORD_OWN_STATE)
         run.start()
         run.wait_window()
         run.wait_for_file(run.path("preferences.ini"), "the first start's preferences.ini")
@@ -178,7 +209,10 @@ class OnePerFolder(unittest.TestCase):
         first.wait_for(lambda: stacked_above(first.display, first.window, cover.window.id),
                        "the first launcher above the cover")
         self.assertEqual(watch.mapped(), [], "the second start showed a window")
-        self.assertIn("it has been brought to the front", " ".join(second.log_texts()))
+        # Its one line reaches its output, though it ends without the toolkit's clean-up.
+        self.assertEqual(second.log_texts(), [f"The launcher already runs in {first.cwd}; "
+                                              "it has been brought to the front."])
+        self.assertEqual(second.errors(), "")
         after = os.stat(first.path("preferences.ini"))
         self.assertEqual((after.st_ino, after.st_mtime_ns, after.st_size),
                          (preferences.st_ino, preferences.st_mtime_ns, preferences.st_size))
@@ -192,12 +226,14 @@ class OnePerFolder(unittest.TestCase):
         self.assertEqual(len(first.shown_windows()), 1)
         self.assertEqual(len(other.shown_windows()), 1)
 
-        # The one window starts the one game.
+        # The one window starts the one game, which gets none of the sockets
+        # (the one listened on, the one a request came on).
         first.press("Start Game")
         first.wait_for_file(first.path("game-args.txt"), "the game's start")
         self.assertEqual(first.wait_exit(), 0)
         with open(first.path("game-args.txt")) as f:
             self.assertEqual(f.read().splitlines(), [GAME] + game_options())
+        self.assertEqual(foreign_descriptors(first.read("game-fds.txt").decode()), {})
         self.assertIsNone(other.proc.poll())
 
         # The folder is free again once its launcher has ended.
@@ -274,6 +310,73 @@ class OnePerFolder(unittest.TestCase):
                          + value_lines())
         # The first launcher's socket is its own still.
         self.assertEqual(runtime_files(first, ".socket"), sockets)
+
+    def test_a_holder_that_does_not_serve_its_requests_yet(self):
+        # The holder, covered by another window, is stopped as one still starting
+        # would be: the later launcher's request waits in the socket's queue.
+        def slow_start(later):
+            time.sleep(LOADED_START_SECONDS)
+
+        def hangs(later):
+            # Given up on once the wait's bound has passed, the later launcher
+            # shows a window of its own.
+            later.wait_window(timeout=30)
+
+        # (case, what happens meanwhile, whether the holder then comes forward)
+        cases = [("a start as slow as on a loaded machine", slow_start, True),
+                 ("the later launcher ended while it waited", ended, False),
+                 ("a holder that hangs", hangs, False)]
+        for name, meanwhile, comes_forward in cases:
+            with self.subTest(name):
+                first = self.first_launcher()
+                cover = Cover(self, first.display)
+                first.wait_for(lambda: stacked_above(first.display, cover.window.id, first.window),
+                               "the cover over the launcher")
+                [socket] = runtime_files(first, ".socket")
+                holder = Stopped(self, first)
+                watch = MapWatch(self, first.display)
+                later = started_in(self, first)
+                later.start()
+                first.wait_for(lambda: connections_to(socket) == 1, "the later launcher's request")
+                meanwhile(later)
+                holder.resume()
+                if comes_forward:
+                    self.assertEqual(later.wait_exit(), 0)
+                    self.assertEqual(watch.mapped(), [], "the later launcher showed a window")
+                    first.wait_for(lambda: stacked_above(first.display, first.window,
+                                                         cover.window.id),
+                                   "the holder above the cover")
+                else:
+                    # Nobody waits for its answer: it stays where it is, behind
+                    # the later launcher's window if there is one.
+                    first.wait_for(lambda: any("stopped waiting" in t for t in first.log_texts()),
+                                   "the holder's line on the request nobody waits for")
+                    self.assertTrue(stacked_above(first.display, cover.window.id, first.window))
+                    if later.proc.poll() is None:
+                        self.assertIn(f"The launcher that holds {first.cwd} does not answer; "
+                                      "this one runs on its own.", later.log_texts())
+                        self.assertEqual(len(later.shown_windows()), 1)
+                        later.kill()
+                self.assertEqual(len(first.shown_windows()), 1)
+                first.kill()
+
+    def test_the_runtime_folder_is_one_however_it_is_spelt(self):
+        # 63 bytes: the longest whose socket's address fits; with a "/" more, a
+        # launcher that took the name as it is would keep its lock elsewhere.
+        first = LauncherRun(self)
+        runtime = os.path.join(first.root, "r" * (62 - len(first.root)))
+        os.mkdir(runtime, 0o700)
+        self.assertEqual(len(runtime.encode()), 63)
+        first.env["XDG_RUNTIME_DIR"] = first.runtime = runtime
+        first.start()
+        first.wait_window()
+        for spelling in [runtime + "/", runtime + "//"]:
+            with self.subTest(XDG_RUNTIME_DIR=spelling):
+                second = started_in(self, first)
+                second.env["XDG_RUNTIME_DIR"] = spelling
+                second.start()
+                self.assertEqual(second.wait_exit(), 0)
+                self.assertEqual(len(first.shown_windows()), 1)
 
     def test_the_snap_folder_is_the_one_held(self):
         # Inside a snap the folder is SNAP_USER_DATA, wherever the launcher was started.

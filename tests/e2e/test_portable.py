@@ -30,8 +30,9 @@ from concurrent.futures import ThreadPoolExecutor
 
 from PIL import Image
 
-from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, command_line, game_options,
-                      kill_group, value_lines, write_stand_in_game)
+from launcher import (DEFAULT_PREFERENCES, GAME, RECORD_OWN_STATE, LauncherRun, command_line,
+                      foreign_descriptors, game_options, kill_group, value_lines,
+                      write_stand_in_game)
 from test_appearance import BACKGROUND, stable_screenshot
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -162,7 +163,7 @@ class PlayersSystems(unittest.TestCase):
         run = RootRun(self, system, pass_fds=[inherited])
         if game:
             # The stand-in notes its open descriptors first.
-            write_stand_in_game(run.cwd, prelude='ls -l /proc/$$/fd > "$(dirname "$0")/game-fds.txt"\n')
+            write_stand_in_game(run.cwd, prelude=RECORD_OWN_STATE)
         run.start()
         # A started game stays in the launcher's process group.
         self.addCleanup(kill_group, run.proc.pid)
@@ -202,9 +203,7 @@ class PlayersSystems(unittest.TestCase):
                 self.assertIn(command_line(), run.log_texts())
                 # With or without the C library's way to close them at the
                 # start (2.34), the launcher's descriptors stay its own.
-                fds = re.findall(r" (\d+) -> (.*)", run.read("game-fds.txt").decode())
-                self.assertEqual([(fd, what) for fd, what in fds if int(fd) > 2
-                                  and re.match(r"(socket|pipe|anon_inode):", what)], [])
+                self.assertEqual(foreign_descriptors(run.read("game-fds.txt").decode()), {})
 
     def test_a_missing_game_is_reported_and_the_window_stays(self):
         for system in SYSTEMS:

@@ -7,8 +7,9 @@ import unittest
 
 from Xlib import display as xdisplay
 
-from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, command_line, game_options,
-                      kill_group, wait_until, write_stand_in_game)
+from launcher import (DEFAULT_PREFERENCES, GAME, RECORD_OWN_STATE, LauncherRun, command_line,
+                      foreign_descriptors, game_options, kill_group, wait_until,
+                      write_stand_in_game)
 
 OPTIONS = game_options()
 EXAMPLE_ARGS = [GAME] + OPTIONS
@@ -17,14 +18,12 @@ EXAMPLE_CMD = command_line()
 DEFAULTS = DEFAULT_PREFERENCES.decode()
 
 # Run before the recording stand-in's own lines: the stand-in notes its pid
-# (one line per game started), its open descriptors, its blocked and ignored
-# signals, and keeps the preferences file as it finds it when it starts. Its
-# tools are found even when the launcher's PATH is empty.
+# (one line per game started), its own state (RECORD_OWN_STATE), and keeps
+# the preferences file as it finds it when it starts. Its tools are found even
+# when the launcher's PATH is empty.
 PRELUDE = """PATH=/usr/bin:/bin
 echo $$ >> "$(dirname "$0")/game-pids.txt"
-ls -l /proc/$$/fd > "$(dirname "$0")/game-fds.txt"
-grep -E '^Sig(Blk|Ign):' /proc/$$/status > "$(dirname "$0")/game-signals.txt"
-[ -e preferences.ini ] && cp preferences.ini "$(dirname "$0")/game-preferences.ini"
+""" + RECORD_OWN_STATE + """[ -e preferences.ini ] && cp preferences.ini "$(dirname "$0")/game-preferences.ini"
 """
 
 
@@ -34,7 +33,7 @@ def read_lines(path):
 
 
 def signal_sets(status_lines):
-    """{"SigBlk": signals, "SigIgn": signals} from the lines of /proc/PID/status."""
+    """{"SigBlk": signals, "SigIgn": signals} from the stand-in's game-signals.txt."""
     sets = {}
     for line in status_lines:
         name, mask = line.split(":")
@@ -110,10 +109,9 @@ class StartGame(unittest.TestCase):
         self.assertEqual(run.preferences(), DEFAULTS)
         [pid] = self.game_pids(run.cwd)
         self.assertTrue(running(pid), "the game ended with the launcher")
-        # Neither what the launcher inherited nor its own X connection, pipes
-        # and event descriptors reach the game.
-        fds = run.read("game-fds.txt").decode()
-        self.assertNotRegex(fds, r"(socket|pipe|anon_inode):", fds)
+        # Neither what the launcher inherited nor its own X connection, pipes,
+        # event descriptors and files reach the game.
+        self.assertEqual(foreign_descriptors(run.read("game-fds.txt").decode()), {})
         # Nor the signals GTK ignores (SIGPIPE): a game whose pipe closes ends
         # by it. glibc's two internal signals, below SIGRTMIN, stay ignored.
         signals = signal_sets(read_lines(run.path("game-signals.txt")))

@@ -8,11 +8,14 @@ launcher's working directory as Galvorance.exe."""
 
 import os
 import shutil
+import signal
 import subprocess
+import time
 import unittest
 
-from launcher import (LauncherRun, centred_within, command_line, game_options, monitor_areas,
-                      preferences_file, value_lines)
+from launcher import (LOADED_START_SECONDS, LauncherRun, centred_within, command_line,
+                      game_options, monitor_areas, preferences_file, value_lines)
+from test_one_per_folder import MapWatch
 from wine import WINE, WineSession, windows_path
 
 STAND_IN = os.environ.get("STAND_IN", "")
@@ -307,6 +310,32 @@ class OnePerFolder(unittest.TestCase):
                                               "it has been brought to the front."])
 
 
+    def test_a_holder_that_does_not_serve_its_event_loop(self):
+        # Stopped as one still starting would be, the holder is waited for
+        # through a start as slow as on a loaded machine; one that hangs is
+        # given up on once the wait's bound has passed.
+        first = self.first_launcher()
+        line = "The launcher already runs in C:\\Games\\Galvorance; it has been brought to the front."
+        for name in ["a slow start", "a holder that hangs"]:
+            with self.subTest(name):
+                os.kill(first.proc.pid, signal.SIGSTOP)
+                self.addCleanup(os.kill, first.proc.pid, signal.SIGCONT)
+                later = WindowsRun(self, cwd=first.cwd)
+                later.start()
+                if name == "a slow start":
+                    time.sleep(LOADED_START_SECONDS)
+                    os.kill(first.proc.pid, signal.SIGCONT)
+                    self.assertEqual(later.wait_exit(), 0)
+                    self.assertEqual(later.log_texts(), [line])
+                else:
+                    later.wait_window(timeout=40)
+                    os.kill(first.proc.pid, signal.SIGCONT)
+                    self.assertIn("The launcher that holds C:\\Games\\Galvorance does not answer; "
+                                  "this one runs on its own.", later.log_texts())
+                    later.kill()
+                self.assertEqual(len(first.shown_windows()), 1)
+
+
 class MonitorNumber(unittest.TestCase):
     def test_a_pick_shows_the_number_within_that_monitor(self):
         session = WineSession(monitors=2).start()
@@ -332,7 +361,16 @@ class MonitorNumber(unittest.TestCase):
         shown_within(first)
         run.key("Down")
         shown_within(second)
+        # Another launcher in the folder brings the window forward and leaves
+        # the number alone: not shown anew (which activates it), and gone by
+        # itself as before.
+        [badge] = run.other_windows()
+        watch = MapWatch(self, session.display)
+        later = WindowsRun(self, session=session, cwd=run.cwd)
+        later.start()
+        self.assertEqual(later.wait_exit(), 0)
         run.wait_for(lambda: not run.other_windows(), "the number going by itself")
+        self.assertNotIn(badge, watch.mapped())
         self.assertEqual(run.active_window(), launcher)
 
         run.press("Start Game")
