@@ -15,8 +15,6 @@ must match.
 """
 
 import glob
-import gzip
-import hashlib
 import os
 import re
 import shutil
@@ -33,6 +31,7 @@ from PIL import Image
 from launcher import (DEFAULT_PREFERENCES, GAME, RECORD_OWN_STATE, LauncherRun, command_line,
                       foreign_descriptors, game_options, kill_group, value_lines,
                       write_stand_in_game)
+from kit import check_checksums, check_settings, source_date
 from test_appearance import BACKGROUND, stable_screenshot
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -327,22 +326,9 @@ def build_id(path):
     return re.search(r"Build ID: ([0-9a-f]{40})", notes).group(1)
 
 
-def source_date():
-    """The date the build gives the tarball's members: SOURCE_DATE_EPOCH, else
-    the commit's; None outside a checkout."""
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    git = subprocess.run(["git", "-c", f"safe.directory={SOURCE_DIR}", "-C", SOURCE_DIR,
-                          "log", "-1", "--format=%ct"], capture_output=True, text=True)
-    return int(git.stdout) if git.returncode == 0 else None
-
-
 # The tarball's members and their modes.
 KIT = {"galvorance-launcher": 0o755, "galvorance-launcher-LICENSE.txt": 0o644,
        "galvorance-launcher-README.txt": 0o644, "galvorance-launcher-THIRD-PARTY-NOTICES.txt": 0o644}
-DEFAULT_SETTINGS = {"GALVORANCE_COMMUNITY_URL": "https://discord.gg/galvorance",
-                    "GALVORANCE_SCOREBOARD_HOST": "scores.galvorance.com",
-                    "GALVORANCE_WEBSITE_URL": "https://www.galvorance.com"}
 
 
 class WhatShips(unittest.TestCase):
@@ -379,24 +365,14 @@ class WhatShips(unittest.TestCase):
                 self.assertEqual(tar.extractfile("galvorance-launcher-LICENSE.txt").read(), f.read())
 
     def test_the_checksums_name_this_tarball_alone_and_no_other_version_stands_beside(self):
-        with open(ARCHIVE, "rb") as f:
-            digest = hashlib.sha256(f.read()).hexdigest()
-        with open(os.path.join(self.folder, "SHA256SUMS")) as f:
-            self.assertEqual(f.read(), f"{digest}  {os.path.basename(ARCHIVE)}\n")
-        self.assertEqual(glob.glob(os.path.join(self.folder, "galvorance-launcher-*.tar.gz")),
-                         [ARCHIVE])
+        check_checksums(self, ARCHIVE, "galvorance-launcher-*.tar.gz")
 
     def test_the_text_says_what_it_needs_how_a_game_starts_it_and_its_settings(self):
         text = self.text("galvorance-launcher-README.txt")
         for needed in ("GTK 3", "2.28", "working directory", "Path="):
             self.assertIn(needed, text)
         # A plain build: the defaults, which are what the program links to.
-        settings = dict(re.findall(r"^(GALVORANCE_\w+): +(\S+)$", text, re.M))
-        self.assertEqual(settings, DEFAULT_SETTINGS)
-        with open(PORTABLE, "rb") as f:
-            program = f.read()
-        for value in settings.values():
-            self.assertIn(value.encode(), program)
+        check_settings(self, text, PORTABLE)
 
     def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
         text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")

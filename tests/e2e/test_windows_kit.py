@@ -5,14 +5,14 @@ LAUNCHER names galvorance-launcher.exe, KIT_ZIP the zip the script makes
 beside it."""
 
 import glob
-import hashlib
 import os
 import re
 import struct
-import subprocess
 import time
 import unittest
 import zipfile
+
+from kit import check_checksums, check_settings, source_date
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -21,19 +21,6 @@ KIT_ZIP = os.environ.get("KIT_ZIP", "")
 
 MEMBERS = ["galvorance-launcher-LICENSE.txt", "galvorance-launcher-README.txt",
            "galvorance-launcher-THIRD-PARTY-NOTICES.txt", "galvorance-launcher.exe"]
-DEFAULT_SETTINGS = {"GALVORANCE_COMMUNITY_URL": "https://discord.gg/galvorance",
-                    "GALVORANCE_SCOREBOARD_HOST": "scores.galvorance.com",
-                    "GALVORANCE_WEBSITE_URL": "https://www.galvorance.com"}
-
-
-def source_date():
-    """The date the build gives the program and the zip: SOURCE_DATE_EPOCH,
-    else the commit's; None outside a checkout."""
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    git = subprocess.run(["git", "-c", f"safe.directory={SOURCE_DIR}", "-C", SOURCE_DIR,
-                          "log", "-1", "--format=%ct"], capture_output=True, text=True)
-    return int(git.stdout) if git.returncode == 0 else None
 
 
 def read(path):
@@ -77,20 +64,13 @@ class TheZip(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<I", program, header + 8)[0], 0)
 
     def test_the_checksums_name_this_zip_alone_and_no_other_version_stands_beside(self):
-        digest = hashlib.sha256(read(KIT_ZIP)).hexdigest()
-        self.assertEqual(read(os.path.join(self.folder, "SHA256SUMS")).decode(),
-                         f"{digest}  {os.path.basename(KIT_ZIP)}\n")
-        self.assertEqual(glob.glob(os.path.join(self.folder, "galvorance-launcher-*.zip")), [KIT_ZIP])
+        check_checksums(self, KIT_ZIP, "galvorance-launcher-*.zip")
 
     def test_the_text_says_what_windows_needs_how_a_game_starts_it_and_its_settings(self):
         text = self.text("galvorance-launcher-README.txt")
         for needed in ("64-bit", "DLLs every Windows has", "working directory", "Start in"):
             self.assertIn(needed, text)
-        settings = dict(re.findall(r"^(GALVORANCE_\w+): +(\S+)$", text, re.M))
-        self.assertEqual(settings, DEFAULT_SETTINGS)
-        program = read(LAUNCHER)
-        for value in settings.values():
-            self.assertIn(value.encode(), program)
+        check_settings(self, text, LAUNCHER)
 
     def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
         text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")
