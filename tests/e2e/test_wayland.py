@@ -5,10 +5,12 @@ import unittest
 from accessibility import AccessibilityBus, module_bus
 from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, resolution_entries,
                       shown_windows, write_stand_in_game)
-from wayland import Weston
+from wayland import GnomeShell, Weston
 
 # Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
 WIDTH, HEIGHT = 1600, 900
+# A monitor at 200 % as players have them.
+HIDPI = 3840, 2160
 
 # Run before the stand-in's own lines: it keeps the environment it was given.
 RECORD_ENVIRONMENT = 'env -0 > "$(dirname "$0")/game-env.bin"\n'
@@ -27,64 +29,82 @@ def setUpModule():
     bus = module_bus()
 
 
-def desktop(scale, transform="normal"):
-    """One compositor per output scale and turn, shared by the tests of this module."""
-    if (scale, transform) not in desktops:
+def desktop(scale, transform="normal", size=(WIDTH, HEIGHT)):
+    """One weston per output scale, turn and size in device pixels, shared by the
+    tests of this module."""
+    if (scale, transform, size) not in desktops:
         # Weston takes the output's size in logical pixels.
-        weston = Weston(WIDTH // scale, HEIGHT // scale, scale, transform)
+        weston = Weston(size[0] // scale, size[1] // scale, scale, transform)
         unittest.addModuleCleanup(weston.stop)
-        desktops[scale, transform] = weston.start()
-    return desktops[scale, transform]
+        desktops[scale, transform, size] = weston.start()
+    return desktops[scale, transform, size]
 
 
-def xwayland_entries(weston, turned):
+def gnome_desktop():
+    """GNOME Shell at 200 % in its default layout, started for the first case that needs it."""
+    if "gnome" not in desktops:
+        if not GnomeShell.installed():
+            raise unittest.SkipTest("gnome-shell is not installed (scripts/install-deps installs it)")
+        gnome = GnomeShell(*HIDPI, scale=2)
+        unittest.addModuleCleanup(gnome.stop)
+        desktops["gnome"] = gnome.start()
+    return desktops["gnome"]
+
+
+def xwayland_entries(weston):
     """The list of the sizes XWayland's RandR offers (unsorted, the preferred one
-    first), as the player sees them on a turned output."""
-    return resolution_entries("XWAYLAND0", display=weston.x_display, turned=turned)
+    first), as the player sees them on weston's output, turned or not."""
+    return resolution_entries("XWAYLAND0", display=weston.x_display,
+                              turned=weston.transform != "normal")
 
 
 class WaylandSession(unittest.TestCase):
-    def session_run(self, weston, x11, extra=None):
-        """A launcher run in weston's session; DISPLAY names XWayland when x11 is true."""
-        run = LauncherRun(self, env={"STAND_IN_SECONDS": "1"}, display=weston.x_display)
+    def session_run(self, session, x11, extra=None):
+        """A launcher run in a Wayland session; DISPLAY names XWayland when x11 is true."""
+        # DISPLAY is dropped below but where x11 is true: a desktop without XWayland names none.
+        run = LauncherRun(self, env={"STAND_IN_SECONDS": "1"}, display=session.x_display or "-")
         for name in ("DISPLAY", "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "WAYLAND_SOCKET"):
             run.env.pop(name, None)
-        run.env.update({"XDG_RUNTIME_DIR": weston.runtime_dir, "WAYLAND_DISPLAY": weston.wayland_display})
+        run.env.update({"XDG_RUNTIME_DIR": session.runtime_dir, "WAYLAND_DISPLAY": session.wayland_display})
         if x11:
-            run.env["DISPLAY"] = weston.x_display
+            run.env["DISPLAY"] = session.x_display
         run.env.update(extra or {})
         AccessibilityBus.prepare(run, bus)
         write_stand_in_game(run.cwd, prelude=RECORD_ENVIRONMENT)
         return run
 
-    def x11_windows(self, weston, run):
+    def x11_windows(self, session, run):
         """The launcher's shown windows with its title on XWayland's display."""
-        return [w for w, title in shown_windows(weston.x_display, run.proc.pid) if title == TITLE]
+        return [w for w, title in shown_windows(session.x_display, run.proc.pid) if title == TITLE]
 
     def test_start_game_in_a_wayland_session(self):
-        # name, output scale and turn, XWayland's DISPLAY given, player's own variables,
+        # name, desktop, XWayland's DISPLAY given, player's own variables,
         # window on XWayland expected (None: either), the game's size
         cases = [
-            ("X11 display beside Wayland", (1, "normal"), True, {}, True, (WIDTH, HEIGHT)),
-            ("X11 display beside Wayland, output turned a quarter", (1, "rotate-90"), True, {},
-             True, (HEIGHT, WIDTH)),
-            ("Wayland only", (1, "normal"), False, {}, False, (WIDTH, HEIGHT)),
-            ("Wayland only, desktop at 200 %", (2, "normal"), False, {}, False, (WIDTH, HEIGHT)),
-            ("the player's own GDK_BACKEND", (1, "normal"), True, {"GDK_BACKEND": "wayland"}, None,
-             (WIDTH, HEIGHT)),
+            ("X11 display beside Wayland", lambda: desktop(1), True, {}, True, (WIDTH, HEIGHT)),
+            ("X11 display beside Wayland, output turned a quarter", lambda: desktop(1, "rotate-90"),
+             True, {}, True, (HEIGHT, WIDTH)),
+            ("Wayland only", lambda: desktop(1), False, {}, False, (WIDTH, HEIGHT)),
+            ("Wayland only, desktop at 200 %", lambda: desktop(2, size=HIDPI), False, {}, False,
+             HIDPI),
+            # GNOME's default layout counts the desktop in device pixels: the toolkit's
+            # size of the monitor is its mode already, not the mode divided by the scale.
+            ("Wayland only, GNOME at 200 %", gnome_desktop, False, {}, False, HIDPI),
+            ("the player's own GDK_BACKEND", lambda: desktop(1), True, {"GDK_BACKEND": "wayland"},
+             None, (WIDTH, HEIGHT)),
         ]
-        for name, (scale, transform), x11, extra, on_x11, (width, height) in cases:
+        for name, session_of, x11, extra, on_x11, (width, height) in cases:
             with self.subTest(name):
-                weston = desktop(scale, transform)
-                run = self.session_run(weston, x11, extra).start()
+                session = session_of()
+                run = self.session_run(session, x11, extra).start()
                 view = bus.view(run)
                 size = f"{width}x{height}"
-                on_xwayland = bool(self.x11_windows(weston, run))
+                on_xwayland = session.x_display is not None and bool(self.x11_windows(session, run))
                 if on_x11 is not None:
                     self.assertEqual(on_xwayland, on_x11)
                 # On XWayland every mode of the output, the preferred one first, then
-                # from the largest down; on Wayland alone the toolkit's one size.
-                entries = xwayland_entries(weston, transform != "normal") if on_xwayland else [size]
+                # from the largest down; on Wayland alone the output's one current mode.
+                entries = xwayland_entries(session) if on_xwayland else [size]
                 self.assertGreater(len(entries), 1 if on_xwayland else 0)
                 self.assertEqual(view["lists"]["Resolution:"], {"selected": size, "entries": entries})
 

@@ -1,7 +1,7 @@
-"""A Wayland desktop for the end-to-end tests.
+"""Wayland desktops for the end-to-end tests.
 
 Weston runs on its headless backend with XWayland beside it, in a runtime
-directory of its own. On Wayland there is no X server to send keys through, so
+directory of its own; GNOME Shell headless on a virtual monitor. On Wayland there is no X server to send keys through, so
 the tests read and press the window's controls over the accessibility bus
 (accessibility.py).
 """
@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import warnings
 
 from launcher import stop_group, wait_until
 
@@ -68,6 +69,151 @@ class Weston:
     def stop(self):
         stop_group(self.proc)
         self.proc = None
+        if self.runtime_dir:
+            shutil.rmtree(self.runtime_dir, ignore_errors=True)
+            self.runtime_dir = None
+
+
+# A system bus of the compositor's own: GNOME Shell will not run without one,
+# and the machine's may be absent or another's.
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+DISPLAY_CONFIG = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                  "org.gnome.Mutter.DisplayConfig")
+CURRENT_STATE = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})"
+
+
+class GnomeShell:
+    """GNOME Shell headless on one virtual monitor of width x height device pixels, in
+    its default layout, where the desktop counts device pixels, at the given scale. It
+    runs without XWayland (the launcher's native Wayland path needs none), with session
+    and system buses, a home and a runtime directory of its own."""
+
+    def __init__(self, width=3840, height=2160, scale=2):
+        self.width, self.height, self.scale = width, height, scale
+        self.x_display = None
+        self.procs = []
+        self.runtime_dir = None
+
+    @staticmethod
+    def installed():
+        return shutil.which("gnome-shell") is not None
+
+    def start(self, timeout=30):
+        self.runtime_dir = tempfile.mkdtemp(prefix="galvorance-gnome.")
+        self.log = os.path.join(self.runtime_dir, "gnome-shell.log")
+        self.wayland_display = f"galvorance-gnome-{os.getpid()}"
+        home = os.path.join(self.runtime_dir, "home")
+        os.mkdir(home)
+        system_config = os.path.join(self.runtime_dir, "system-bus.conf")
+        with open(system_config, "w") as f:
+            f.write(SYSTEM_BUS_CONFIG.format(socket=os.path.join(self.runtime_dir, "system-bus")))
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS",
+                            "DBUS_SYSTEM_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_CONFIG_HOME",
+                            "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")}
+        env.update({"XDG_RUNTIME_DIR": self.runtime_dir, "HOME": home})
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus(["--config-file=" + system_config], env)
+        self.session_bus = env["DBUS_SESSION_BUS_ADDRESS"] = self._bus(["--session"], env)
+        with open(self.log, "w") as log:
+            self.procs.append(subprocess.Popen(
+                ["gnome-shell", "--wayland", "--headless", "--no-x11",
+                 f"--virtual-monitor={self.width}x{self.height}",
+                 f"--wayland-display={self.wayland_display}"],
+                env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                start_new_session=True))
+        self.proc = self.procs[-1]
+        connection = self._connect()
+
+        def offered():
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"gnome-shell ended with status {self.proc.returncode}:\n"
+                                   f"{self.log_text()}")
+            if not os.path.exists(os.path.join(self.runtime_dir, self.wayland_display)):
+                return None
+            try:
+                return self._state(connection)
+            except Exception:
+                return None
+
+        state = wait_until(offered, timeout, interval=0.1)
+        if state is None:
+            raise RuntimeError(f"gnome-shell did not offer its display:\n{self.log_text()}")
+        self._apply_scale(connection, state)
+        return self
+
+    def _bus(self, args, env):
+        proc = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", *args],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True, start_new_session=True)
+        self.procs.append(proc)
+        address = proc.stdout.readline().strip()
+        if not address:
+            raise RuntimeError(f"dbus-daemon {' '.join(args)} did not start")
+        return address
+
+    def _connect(self):
+        with warnings.catch_warnings():
+            # PyGObject's importer predates the one Python asks for.
+            warnings.simplefilter("ignore", ImportWarning)
+            from gi.repository import Gio
+        return Gio.DBusConnection.new_for_address_sync(
+            self.session_bus, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    @staticmethod
+    def _call(connection, method, args=None, reply=None):
+        from gi.repository import Gio, GLib
+        return connection.call_sync(*DISPLAY_CONFIG, method, args,
+                                    GLib.VariantType(reply) if reply else None,
+                                    Gio.DBusCallFlags.NONE, 10000, None).unpack()
+
+    def _state(self, connection):
+        return self._call(connection, "GetCurrentState", reply=CURRENT_STATE)
+
+    def _apply_scale(self, connection, state):
+        """The one monitor at its current mode and the scale, as the display settings
+        would set it for this session."""
+        from gi.repository import GLib
+        serial, monitors, _, _ = state
+        (connector, *_), modes, _ = monitors[0]
+        mode = next(m[0] for m in modes if m[6].get("is-current"))
+        temporary = 1
+        self._call(connection, "ApplyMonitorsConfig", GLib.Variant(
+            "(uua(iiduba(ssa{sv}))a{sv})",
+            (serial, temporary, [(0, 0, float(self.scale), 0, True, [(connector, mode, {})])], {})))
+        _, _, logical, properties = self._state(connection)
+        if [m[2] for m in logical] != [float(self.scale)]:
+            raise RuntimeError(f"gnome-shell kept its monitors at {logical}")
+        physical = 2
+        if properties.get("layout-mode") != physical:
+            raise RuntimeError(f"gnome-shell lays its monitors out in mode {properties.get('layout-mode')}")
+
+    def log_text(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            stop_group(proc)
+            if proc.stdout:
+                proc.stdout.close()
+        self.procs = []
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
             self.runtime_dir = None
