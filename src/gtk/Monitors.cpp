@@ -15,7 +15,9 @@
 // Last: the X headers define macros (None, Status, Bool) that clash with
 // names in the toolkit's headers.
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_WAYLAND
+// The compositor's own modes where the build links its client library.
+#if defined(GDK_WINDOWING_WAYLAND) && defined(GALVORANCE_WAYLAND_OUTPUTS)
+#define GALVORANCE_WAYLAND_MODES
 #include <gdk/gdkwayland.h>
 #endif
 #include <gdk/gdkx.h>
@@ -70,7 +72,7 @@ bool HasRandR(Display* xdisplay, int minor)
            (major > 1 || (major == 1 && version >= minor));
 }
 
-#ifdef GDK_WINDOWING_WAYLAND
+#ifdef GALVORANCE_WAYLAND_MODES
 
 // What the compositor announces of one of its outputs.
 struct WaylandOutput
@@ -231,7 +233,7 @@ wxArrayVideoModes WaylandModes(GdkDisplay* display, GdkMonitor* monitor)
     return modes;
 }
 
-#endif // GDK_WINDOWING_WAYLAND
+#endif // GALVORANCE_WAYLAND_MODES
 
 void MonitorsChanged(GdkScreen* WXUNUSED(screen), gpointer changed)
 {
@@ -251,7 +253,7 @@ wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry)
 {
     wxArrayVideoModes modes;
     GdkDisplay* display = gdk_display_get_default();
-#ifdef GDK_WINDOWING_WAYLAND
+#ifdef GALVORANCE_WAYLAND_MODES
     if ( display && GDK_IS_WAYLAND_DISPLAY(display) )
     {
         GdkMonitor* monitor = MonitorAt(display, index, geometry);

@@ -40,15 +40,16 @@ def desktop(scale, transform="normal", size=(WIDTH, HEIGHT)):
     return desktops[scale, transform, size]
 
 
-def gnome_desktop():
-    """GNOME Shell at 200 % in its default layout, started for the first case that needs it."""
-    if "gnome" not in desktops:
+def gnome_desktop(scale, fractional=False):
+    """GNOME Shell on a 3840x2160 monitor, in its default layout or its fractional one,
+    started for the first case that needs it."""
+    if ("gnome", scale, fractional) not in desktops:
         if not GnomeShell.installed():
             raise unittest.SkipTest("gnome-shell is not installed (scripts/install-deps installs it)")
-        gnome = GnomeShell(*HIDPI, scale=2)
+        gnome = GnomeShell(*HIDPI, scale=scale, fractional=fractional)
         unittest.addModuleCleanup(gnome.stop)
-        desktops["gnome"] = gnome.start()
-    return desktops["gnome"]
+        desktops["gnome", scale, fractional] = gnome.start()
+    return desktops["gnome", scale, fractional]
 
 
 def xwayland_entries(weston):
@@ -85,11 +86,16 @@ class WaylandSession(unittest.TestCase):
             ("X11 display beside Wayland, output turned a quarter", lambda: desktop(1, "rotate-90"),
              True, {}, True, (HEIGHT, WIDTH)),
             ("Wayland only", lambda: desktop(1), False, {}, False, (WIDTH, HEIGHT)),
+            ("Wayland only, output turned a quarter", lambda: desktop(1, "rotate-90"), False, {},
+             False, (HEIGHT, WIDTH)),
             ("Wayland only, desktop at 200 %", lambda: desktop(2, size=HIDPI), False, {}, False,
              HIDPI),
             # GNOME's default layout counts the desktop in device pixels: the toolkit's
             # size of the monitor is its mode already, not the mode divided by the scale.
-            ("Wayland only, GNOME at 200 %", gnome_desktop, False, {}, False, HIDPI),
+            ("Wayland only, GNOME at 200 %", lambda: gnome_desktop(2), False, {}, False, HIDPI),
+            # In its fractional layout the toolkit rounds 150 % up to a scale of 2.
+            ("Wayland only, GNOME's fractional layout at 150 %", lambda: gnome_desktop(1.5, True),
+             False, {}, False, HIDPI),
             ("the player's own GDK_BACKEND", lambda: desktop(1), True, {"GDK_BACKEND": "wayland"},
              None, (WIDTH, HEIGHT)),
         ]

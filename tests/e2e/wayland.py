@@ -96,13 +96,14 @@ CURRENT_STATE = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})"
 
 
 class GnomeShell:
-    """GNOME Shell headless on one virtual monitor of width x height device pixels, in
-    its default layout, where the desktop counts device pixels, at the given scale. It
-    runs without XWayland (the launcher's native Wayland path needs none), with session
-    and system buses, a home and a runtime directory of its own."""
+    """GNOME Shell headless on one virtual monitor of width x height device pixels at the
+    given scale: in its default layout, where the desktop counts device pixels, or in
+    its fractional one, where it counts logical pixels. It runs without XWayland (the
+    launcher's native Wayland path needs none), with session and system buses, a home
+    and a runtime directory of its own."""
 
-    def __init__(self, width=3840, height=2160, scale=2):
-        self.width, self.height, self.scale = width, height, scale
+    def __init__(self, width=3840, height=2160, scale=2, fractional=False):
+        self.width, self.height, self.scale, self.fractional = width, height, scale, fractional
         self.x_display = None
         self.procs = []
         self.runtime_dir = None
@@ -111,7 +112,8 @@ class GnomeShell:
     def installed():
         return shutil.which("gnome-shell") is not None
 
-    def start(self, timeout=30):
+    def start(self, timeout=60):
+        # A first start on a machine also fills the caches of fonts and shaders.
         self.runtime_dir = tempfile.mkdtemp(prefix="galvorance-gnome.")
         self.log = os.path.join(self.runtime_dir, "gnome-shell.log")
         self.wayland_display = f"galvorance-gnome-{os.getpid()}"
@@ -125,6 +127,13 @@ class GnomeShell:
                             "DBUS_SYSTEM_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_CONFIG_HOME",
                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")}
         env.update({"XDG_RUNTIME_DIR": self.runtime_dir, "HOME": home})
+        if self.fractional:
+            # The settings from a file of this home's, which the shell reads at its start.
+            settings = os.path.join(home, ".config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w") as f:
+                f.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            env["GSETTINGS_BACKEND"] = "keyfile"
         env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus(["--config-file=" + system_config], env)
         self.session_bus = env["DBUS_SESSION_BUS_ADDRESS"] = self._bus(["--session"], env)
         with open(self.log, "w") as log:
@@ -189,16 +198,19 @@ class GnomeShell:
         from gi.repository import GLib
         serial, monitors, _, _ = state
         (connector, *_), modes, _ = monitors[0]
-        mode = next(m[0] for m in modes if m[6].get("is-current"))
+        mode, scales = next((m[0], m[5]) for m in modes if m[6].get("is-current"))
+        # The shell offers the scales that give whole logical pixels, such as 1.5 for 150 %.
+        scale = min(scales, key=lambda offered: abs(offered - self.scale))
         temporary = 1
         self._call(connection, "ApplyMonitorsConfig", GLib.Variant(
             "(uua(iiduba(ssa{sv}))a{sv})",
-            (serial, temporary, [(0, 0, float(self.scale), 0, True, [(connector, mode, {})])], {})))
+            (serial, temporary, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})))
         _, _, logical, properties = self._state(connection)
-        if [m[2] for m in logical] != [float(self.scale)]:
-            raise RuntimeError(f"gnome-shell kept its monitors at {logical}")
-        physical = 2
-        if properties.get("layout-mode") != physical:
+        if [round(m[2], 3) for m in logical] != [self.scale]:
+            raise RuntimeError(f"gnome-shell kept its monitors at {logical}, offering {scales}")
+        logical_layout, physical_layout = 1, 2
+        wanted = logical_layout if self.fractional else physical_layout
+        if properties.get("layout-mode") != wanted:
             raise RuntimeError(f"gnome-shell lays its monitors out in mode {properties.get('layout-mode')}")
 
     def log_text(self):
