@@ -138,9 +138,8 @@ const wl_registry_listener registryListener = {
 
 // Every output as the compositor announces it now. GDK listens on outputs
 // of its own, so these are bound anew on a queue of this function's own,
-// which leaves GDK's events to GDK.
-// (A deque: the listeners keep pointers to its elements while an output
-// that arrives meanwhile joins it.)
+// which leaves GDK's events to GDK. A deque, since the listeners keep
+// pointers to its elements while an output that arrives meanwhile joins it.
 std::deque<WaylandOutput> WaylandOutputs(wl_display* display)
 {
     std::deque<WaylandOutput> outputs;
@@ -186,9 +185,10 @@ std::deque<WaylandOutput> WaylandOutputs(wl_display* display)
     return outputs;
 }
 
-// The output behind a GDK monitor: GDK takes maker, model and place from the
-// same announcement, so the one output that agrees in all three, or in maker
-// and model alone.
+// The output behind a GDK monitor, which has the maker and model that GDK's
+// own binding of the output announced, and the output's place on the
+// desktop: the one output that agrees in all three, else the one that agrees
+// in maker and model.
 const WaylandOutput* OutputOf(const std::deque<WaylandOutput>& outputs,
                               GdkMonitor* monitor)
 {
@@ -218,8 +218,7 @@ const WaylandOutput* OutputOf(const std::deque<WaylandOutput>& outputs,
 wxArrayVideoModes WaylandModes(GdkDisplay* display, GdkMonitor* monitor)
 {
     wxArrayVideoModes modes;
-    if ( !GDK_IS_WAYLAND_MONITOR(monitor) ||
-         !gdk_wayland_monitor_get_wl_output(monitor) )
+    if ( !GDK_IS_WAYLAND_MONITOR(monitor) )
         return modes;
     const std::deque<WaylandOutput> outputs =
         WaylandOutputs(gdk_wayland_display_get_wl_display(display));

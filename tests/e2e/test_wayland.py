@@ -3,14 +3,15 @@
 import unittest
 
 from accessibility import AccessibilityBus, module_bus
-from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, resolution_entries,
-                      shown_windows, write_stand_in_game)
+from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, preferences_file,
+                      resolution_entries, shown_windows, write_stand_in_game)
 from wayland import GnomeShell, Weston
 
 # Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
 WIDTH, HEIGHT = 1600, 900
-# A monitor at 200 % as players have them.
+# A monitor at 200 % as players have them, and another beside it.
 HIDPI = 3840, 2160
+SECOND = 2560, 1440
 
 # Run before the stand-in's own lines: it keeps the environment it was given.
 RECORD_ENVIRONMENT = 'env -0 > "$(dirname "$0")/game-env.bin"\n'
@@ -41,12 +42,13 @@ def desktop(scale, transform="normal", size=(WIDTH, HEIGHT)):
 
 
 def gnome_desktop(scale, fractional=False):
-    """GNOME Shell on a 3840x2160 monitor, in its default layout or its fractional one,
+    """GNOME Shell in its default layout, on a 3840x2160 monitor with a second one of the
+    same maker and model to its right, or in its fractional layout on the first alone;
     started for the first case that needs it."""
     if ("gnome", scale, fractional) not in desktops:
         if not GnomeShell.installed():
             raise unittest.SkipTest("gnome-shell is not installed (scripts/install-deps installs it)")
-        gnome = GnomeShell(*HIDPI, scale=scale, fractional=fractional)
+        gnome = GnomeShell([HIDPI] if fractional else [HIDPI, SECOND], scale, fractional)
         unittest.addModuleCleanup(gnome.stop)
         desktops["gnome", scale, fractional] = gnome.start()
     return desktops["gnome", scale, fractional]
@@ -60,10 +62,12 @@ def xwayland_entries(weston):
 
 
 class WaylandSession(unittest.TestCase):
-    def session_run(self, session, x11, extra=None):
-        """A launcher run in a Wayland session; DISPLAY names XWayland when x11 is true."""
+    def session_run(self, session, x11, extra=None, monitor=1):
+        """A launcher run in a Wayland session, with the monitor stored as the player's
+        choice; DISPLAY names XWayland when x11 is true."""
         # DISPLAY is dropped below but where x11 is true: a desktop without XWayland names none.
-        run = LauncherRun(self, env={"STAND_IN_SECONDS": "1"}, display=session.x_display or "-")
+        run = LauncherRun(self, env={"STAND_IN_SECONDS": "1"}, display=session.x_display or "-",
+                          preferences=preferences_file(device=monitor - 1))
         for name in ("DISPLAY", "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "WAYLAND_SOCKET"):
             run.env.pop(name, None)
         run.env.update({"XDG_RUNTIME_DIR": session.runtime_dir, "WAYLAND_DISPLAY": session.wayland_display})
@@ -80,29 +84,32 @@ class WaylandSession(unittest.TestCase):
 
     def test_start_game_in_a_wayland_session(self):
         # name, desktop, XWayland's DISPLAY given, player's own variables,
-        # window on XWayland expected (None: either), the game's size
+        # window on XWayland expected (None: either), the game's size, the monitor chosen
         cases = [
-            ("X11 display beside Wayland", lambda: desktop(1), True, {}, True, (WIDTH, HEIGHT)),
+            ("X11 display beside Wayland", lambda: desktop(1), True, {}, True, (WIDTH, HEIGHT), 1),
             ("X11 display beside Wayland, output turned a quarter", lambda: desktop(1, "rotate-90"),
-             True, {}, True, (HEIGHT, WIDTH)),
-            ("Wayland only", lambda: desktop(1), False, {}, False, (WIDTH, HEIGHT)),
+             True, {}, True, (HEIGHT, WIDTH), 1),
+            ("Wayland only", lambda: desktop(1), False, {}, False, (WIDTH, HEIGHT), 1),
             ("Wayland only, output turned a quarter", lambda: desktop(1, "rotate-90"), False, {},
-             False, (HEIGHT, WIDTH)),
+             False, (HEIGHT, WIDTH), 1),
             ("Wayland only, desktop at 200 %", lambda: desktop(2, size=HIDPI), False, {}, False,
-             HIDPI),
+             HIDPI, 1),
             # GNOME's default layout counts the desktop in device pixels: the toolkit's
             # size of the monitor is its mode already, not the mode divided by the scale.
-            ("Wayland only, GNOME at 200 %", lambda: gnome_desktop(2), False, {}, False, HIDPI),
+            ("Wayland only, GNOME at 200 %", lambda: gnome_desktop(2), False, {}, False, HIDPI, 1),
+            # Told apart from the first by its place alone.
+            ("Wayland only, GNOME at 200 %, the second monitor", lambda: gnome_desktop(2), False,
+             {}, False, SECOND, 2),
             # In its fractional layout the toolkit rounds 150 % up to a scale of 2.
             ("Wayland only, GNOME's fractional layout at 150 %", lambda: gnome_desktop(1.5, True),
-             False, {}, False, HIDPI),
+             False, {}, False, HIDPI, 1),
             ("the player's own GDK_BACKEND", lambda: desktop(1), True, {"GDK_BACKEND": "wayland"},
-             None, (WIDTH, HEIGHT)),
+             None, (WIDTH, HEIGHT), 1),
         ]
-        for name, session_of, x11, extra, on_x11, (width, height) in cases:
+        for name, session_of, x11, extra, on_x11, (width, height), monitor in cases:
             with self.subTest(name):
                 session = session_of()
-                run = self.session_run(session, x11, extra).start()
+                run = self.session_run(session, x11, extra, monitor).start()
                 view = bus.view(run)
                 size = f"{width}x{height}"
                 on_xwayland = session.x_display is not None and bool(self.x11_windows(session, run))
@@ -116,7 +123,7 @@ class WaylandSession(unittest.TestCase):
 
                 bus.click(run, "Start Game")
                 self.assertEqual(run.wait_exit(), 0, run.errors())
-                options = game_options(width=width, height=height)
+                options = game_options(width=width, height=height, monitor=monitor)
                 self.assertIn(command_line(GAME, options), run.log_texts())
                 run.wait_for_file(run.path("game-args.txt"), "the game's start")
                 self.assertEqual(run.read("game-args.txt").decode().splitlines(), [GAME] + options)

@@ -96,14 +96,14 @@ CURRENT_STATE = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})"
 
 
 class GnomeShell:
-    """GNOME Shell headless on one virtual monitor of width x height device pixels at the
-    given scale: in its default layout, where the desktop counts device pixels, or in
-    its fractional one, where it counts logical pixels. It runs without XWayland (the
-    launcher's native Wayland path needs none), with session and system buses, a home
-    and a runtime directory of its own."""
+    """GNOME Shell headless on virtual monitors of the given sizes in device pixels, side
+    by side from the left, the first one primary, each at the given scale: in its default
+    layout, where the desktop counts device pixels, or in its fractional one, where it
+    counts logical pixels. It runs without XWayland (the launcher's native Wayland path
+    needs none), with session and system buses, a home and a runtime directory of its own."""
 
-    def __init__(self, width=3840, height=2160, scale=2, fractional=False):
-        self.width, self.height, self.scale, self.fractional = width, height, scale, fractional
+    def __init__(self, sizes=((3840, 2160),), scale=2, fractional=False):
+        self.sizes, self.scale, self.fractional = list(sizes), scale, fractional
         self.x_display = None
         self.procs = []
         self.runtime_dir = None
@@ -113,7 +113,7 @@ class GnomeShell:
         return shutil.which("gnome-shell") is not None
 
     def start(self, timeout=60):
-        # A first start on a machine also fills the caches of fonts and shaders.
+        # A first start on a machine may also fill its font caches.
         self.runtime_dir = tempfile.mkdtemp(prefix="galvorance-gnome.")
         self.log = os.path.join(self.runtime_dir, "gnome-shell.log")
         self.wayland_display = f"galvorance-gnome-{os.getpid()}"
@@ -139,7 +139,7 @@ class GnomeShell:
         with open(self.log, "w") as log:
             self.procs.append(subprocess.Popen(
                 ["gnome-shell", "--wayland", "--headless", "--no-x11",
-                 f"--virtual-monitor={self.width}x{self.height}",
+                 *(f"--virtual-monitor={width}x{height}" for width, height in self.sizes),
                  f"--wayland-display={self.wayland_display}"],
                 env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                 start_new_session=True))
@@ -193,21 +193,26 @@ class GnomeShell:
         return self._call(connection, "GetCurrentState", reply=CURRENT_STATE)
 
     def _apply_scale(self, connection, state):
-        """The one monitor at its current mode and the scale, as the display settings
-        would set it for this session."""
+        """The monitors at their current modes and the scale, as the display settings
+        would set them for this session."""
         from gi.repository import GLib
         serial, monitors, _, _ = state
-        (connector, *_), modes, _ = monitors[0]
-        mode, scales = next((m[0], m[5]) for m in modes if m[6].get("is-current"))
-        # The shell offers the scales that give whole logical pixels, such as 1.5 for 150 %.
-        scale = min(scales, key=lambda offered: abs(offered - self.scale))
+        if len(monitors) != len(self.sizes):
+            raise RuntimeError(f"gnome-shell shows {len(monitors)} monitors, not {len(self.sizes)}")
+        logical_monitors, x, offered = [], 0, []
+        for (connector, *_), modes, _ in monitors:
+            mode, width, scales = next((m[0], m[1], m[5]) for m in modes if m[6].get("is-current"))
+            # The shell offers the scales that give whole logical pixels, such as 1.5 for 150 %.
+            scale = min(scales, key=lambda offered: abs(offered - self.scale))
+            offered.append(scales)
+            logical_monitors.append((x, 0, scale, 0, not logical_monitors, [(connector, mode, {})]))
+            x += round(width / scale) if self.fractional else width
         temporary = 1
         self._call(connection, "ApplyMonitorsConfig", GLib.Variant(
-            "(uua(iiduba(ssa{sv}))a{sv})",
-            (serial, temporary, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})))
+            "(uua(iiduba(ssa{sv}))a{sv})", (serial, temporary, logical_monitors, {})))
         _, _, logical, properties = self._state(connection)
-        if [round(m[2], 3) for m in logical] != [self.scale]:
-            raise RuntimeError(f"gnome-shell kept its monitors at {logical}, offering {scales}")
+        if [round(m[2], 3) for m in logical] != [self.scale] * len(self.sizes):
+            raise RuntimeError(f"gnome-shell kept its monitors at {logical}, offering {offered}")
         logical_layout, physical_layout = 1, 2
         wanted = logical_layout if self.fractional else physical_layout
         if properties.get("layout-mode") != wanted:
