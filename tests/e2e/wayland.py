@@ -1,9 +1,9 @@
 """Wayland desktops for the end-to-end tests.
 
 Weston runs on its headless backend with XWayland beside it, in a runtime
-directory of its own; GNOME Shell headless on a virtual monitor. On Wayland there is no X server to send keys through, so
-the tests read and press the window's controls over the accessibility bus
-(accessibility.py).
+directory of its own; GNOME Shell headless on virtual monitors. On Wayland
+there is no X server to send keys through, so the tests read and press the
+window's controls over the accessibility bus (accessibility.py).
 """
 
 import os
@@ -95,6 +95,15 @@ DISPLAY_CONFIG = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayCo
 CURRENT_STATE = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})"
 
 
+def gio():
+    """GLib's D-Bus client, imported where a test needs it."""
+    with warnings.catch_warnings():
+        # PyGObject's importer predates the one Python asks for.
+        warnings.simplefilter("ignore", ImportWarning)
+        from gi.repository import Gio, GLib
+    return Gio, GLib
+
+
 class GnomeShell:
     """GNOME Shell headless on virtual monitors of the given sizes in device pixels, side
     by side from the left, the first one primary, each at the given scale: in its default
@@ -113,7 +122,6 @@ class GnomeShell:
         return shutil.which("gnome-shell") is not None
 
     def start(self, timeout=60):
-        # A first start on a machine may also fill its font caches.
         self.runtime_dir = tempfile.mkdtemp(prefix="galvorance-gnome.")
         self.log = os.path.join(self.runtime_dir, "gnome-shell.log")
         self.wayland_display = f"galvorance-gnome-{os.getpid()}"
@@ -146,6 +154,8 @@ class GnomeShell:
         self.proc = self.procs[-1]
         connection = self._connect()
 
+        last = ["no Wayland socket"]
+
         def offered():
             if self.proc.poll() is not None:
                 raise RuntimeError(f"gnome-shell ended with status {self.proc.returncode}:\n"
@@ -154,12 +164,14 @@ class GnomeShell:
                 return None
             try:
                 return self._state(connection)
-            except Exception:
+            except gio()[1].Error as error:
+                last[0] = error.message
                 return None
 
+        # Generous: a first start on a machine may also fill its font caches.
         state = wait_until(offered, timeout, interval=0.1)
         if state is None:
-            raise RuntimeError(f"gnome-shell did not offer its display:\n{self.log_text()}")
+            raise RuntimeError(f"gnome-shell did not offer its display ({last[0]}):\n{self.log_text()}")
         self._apply_scale(connection, state)
         return self
 
@@ -174,17 +186,14 @@ class GnomeShell:
         return address
 
     def _connect(self):
-        with warnings.catch_warnings():
-            # PyGObject's importer predates the one Python asks for.
-            warnings.simplefilter("ignore", ImportWarning)
-            from gi.repository import Gio
+        Gio, _ = gio()
         return Gio.DBusConnection.new_for_address_sync(
             self.session_bus, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
     @staticmethod
     def _call(connection, method, args=None, reply=None):
-        from gi.repository import Gio, GLib
+        Gio, GLib = gio()
         return connection.call_sync(*DISPLAY_CONFIG, method, args,
                                     GLib.VariantType(reply) if reply else None,
                                     Gio.DBusCallFlags.NONE, 10000, None).unpack()
@@ -195,16 +204,16 @@ class GnomeShell:
     def _apply_scale(self, connection, state):
         """The monitors at their current modes and the scale, as the display settings
         would set them for this session."""
-        from gi.repository import GLib
+        _, GLib = gio()
         serial, monitors, _, _ = state
         if len(monitors) != len(self.sizes):
             raise RuntimeError(f"gnome-shell shows {len(monitors)} monitors, not {len(self.sizes)}")
-        logical_monitors, x, offered = [], 0, []
+        logical_monitors, x, offers = [], 0, []
         for (connector, *_), modes, _ in monitors:
             mode, width, scales = next((m[0], m[1], m[5]) for m in modes if m[6].get("is-current"))
             # The shell offers the scales that give whole logical pixels, such as 1.5 for 150 %.
             scale = min(scales, key=lambda offered: abs(offered - self.scale))
-            offered.append(scales)
+            offers.append(scales)
             logical_monitors.append((x, 0, scale, 0, not logical_monitors, [(connector, mode, {})]))
             x += round(width / scale) if self.fractional else width
         temporary = 1
@@ -212,7 +221,7 @@ class GnomeShell:
             "(uua(iiduba(ssa{sv}))a{sv})", (serial, temporary, logical_monitors, {})))
         _, _, logical, properties = self._state(connection)
         if [round(m[2], 3) for m in logical] != [self.scale] * len(self.sizes):
-            raise RuntimeError(f"gnome-shell kept its monitors at {logical}, offering {offered}")
+            raise RuntimeError(f"gnome-shell kept its monitors at {logical}, offering {offers}")
         logical_layout, physical_layout = 1, 2
         wanted = logical_layout if self.fractional else physical_layout
         if properties.get("layout-mode") != wanted:
