@@ -121,7 +121,23 @@ class GnomeShell:
     def installed():
         return shutil.which("gnome-shell") is not None
 
-    def start(self, timeout=60):
+    def start(self, timeout=30, attempts=3):
+        """Starts the shell, again where it hangs: at its start it forks to start the input
+        method daemon, and the child, which runs script code before the program, now and
+        then hangs there, and the shell with it (its main loop waits on the child), so that
+        it never answers. Generous timeout: a first start on a machine may also fill its
+        font caches."""
+        for attempt in range(attempts):
+            state = self._start_once(timeout)
+            if state is not None:
+                self._apply_scale(self._connection, state)
+                return self
+            failure = f"gnome-shell did not answer on its display ({self._last}):\n{self.log_text()}"
+            self.stop()
+        raise RuntimeError(failure)
+
+    def _start_once(self, timeout):
+        """The shell's display state once it answers; None when it does not in time."""
         self.runtime_dir = tempfile.mkdtemp(prefix="galvorance-gnome.")
         self.log = os.path.join(self.runtime_dir, "gnome-shell.log")
         self.wayland_display = f"galvorance-gnome-{os.getpid()}"
@@ -152,28 +168,22 @@ class GnomeShell:
                 env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                 start_new_session=True))
         self.proc = self.procs[-1]
-        connection = self._connect()
+        self._connection = self._connect()
+        self._last = "no Wayland socket"
 
-        last = ["no Wayland socket"]
-
-        def offered():
+        def answered():
             if self.proc.poll() is not None:
                 raise RuntimeError(f"gnome-shell ended with status {self.proc.returncode}:\n"
                                    f"{self.log_text()}")
             if not os.path.exists(os.path.join(self.runtime_dir, self.wayland_display)):
                 return None
             try:
-                return self._state(connection)
+                return self._state(self._connection)
             except gio()[1].Error as error:
-                last[0] = error.message
+                self._last = error.message
                 return None
 
-        # Generous: a first start on a machine may also fill its font caches.
-        state = wait_until(offered, timeout, interval=0.1)
-        if state is None:
-            raise RuntimeError(f"gnome-shell did not offer its display ({last[0]}):\n{self.log_text()}")
-        self._apply_scale(connection, state)
-        return self
+        return wait_until(answered, timeout, interval=0.1)
 
     def _bus(self, args, env):
         proc = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", *args],
@@ -243,3 +253,4 @@ class GnomeShell:
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
             self.runtime_dir = None
+
