@@ -127,7 +127,7 @@ class GnomeShell:
         then hangs there, and the shell with it (its main loop waits on the child), so that
         it never answers. Generous timeout: a first start on a machine may also fill its
         font caches."""
-        for attempt in range(attempts):
+        for _ in range(attempts):
             state = self._start_once(timeout)
             if state is not None:
                 self._apply_scale(self._connection, state)
