@@ -4,7 +4,7 @@ import unittest
 
 from accessibility import AccessibilityBus, module_bus
 from launcher import (GAME, TITLE, LauncherRun, command_line, game_options, preferences_file,
-                      resolution_entries, shown_windows, write_stand_in_game)
+                      resolution_entries, shown_windows, wait_until, write_stand_in_game)
 from wayland import GnomeShell, Weston
 
 # Not 1920x1080, the stored default, so that only the monitor can have put it in the list.
@@ -136,6 +136,35 @@ class WaylandSession(unittest.TestCase):
                 self.assertEqual(game_env.get("GDK_BACKEND"), extra.get("GDK_BACKEND"))
                 given = {k: v for k, v in run.env.items() if k not in SHELL_OWN}
                 self.assertEqual({k: game_env.get(k) for k in given}, given)
+
+    def test_a_monitor_switched_off_on_wayland(self):
+        # The list is refilled from GDK's own handler of the change, where the
+        # compositor is asked again while GDK dispatches its events.
+        if not GnomeShell.installed():
+            self.skipTest("gnome-shell is not installed (scripts/install-deps installs it)")
+        gnome = GnomeShell([HIDPI, SECOND], scale=2)
+        self.addCleanup(gnome.stop)
+        gnome.start()
+        run = self.session_run(gnome, False, monitor=2).start()
+        self.assertEqual(bus.view(run)["lists"]["Resolution:"],
+                         {"selected": "2560x1440", "entries": ["2560x1440"]})
+
+        gnome.switch_off_all_but_first()
+
+        def refilled():
+            lists = bus.view(run)["lists"]
+            return lists if lists["Monitor:"]["entries"] == ["Monitor 1"] else None
+
+        lists = wait_until(refilled, 20)
+        if lists is None:
+            run.fail("the monitor list kept the monitor switched off")
+        self.assertEqual(lists["Resolution:"], {"selected": "3840x2160", "entries": ["3840x2160"]})
+        bus.click(run, "Start Game")
+        self.assertEqual(run.wait_exit(), 0, run.errors())
+        run.wait_for_file(run.path("game-args.txt"), "the game's start")
+        self.assertEqual(run.read("game-args.txt").decode().splitlines(),
+                         [GAME] + game_options(width=3840, height=2160, monitor=1))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -130,7 +130,7 @@ class GnomeShell:
         for _ in range(attempts):
             state = self._start_once(timeout)
             if state is not None:
-                self._apply_scale(self._connection, state)
+                self._apply_scale(self._connection, state, len(self.sizes))
                 return self
             failure = f"gnome-shell did not answer on its display ({self._last}):\n{self.log_text()}"
             self.stop()
@@ -211,15 +211,19 @@ class GnomeShell:
     def _state(self, connection):
         return self._call(connection, "GetCurrentState", reply=CURRENT_STATE)
 
-    def _apply_scale(self, connection, state):
-        """The monitors at their current modes and the scale, as the display settings
-        would set them for this session."""
+    def switch_off_all_but_first(self):
+        """The first monitor alone stays on, as the display settings leave it."""
+        self._apply_scale(self._connection, self._state(self._connection), 1)
+
+    def _apply_scale(self, connection, state, count):
+        """The first count monitors on, at their current modes and the scale, as the
+        display settings would set them for this session."""
         _, GLib = gio()
         serial, monitors, _, _ = state
         if len(monitors) != len(self.sizes):
             raise RuntimeError(f"gnome-shell shows {len(monitors)} monitors, not {len(self.sizes)}")
         logical_monitors, x, offers = [], 0, []
-        for (connector, *_), modes, _ in monitors:
+        for (connector, *_), modes, _ in monitors[:count]:
             mode, width, scales = next((m[0], m[1], m[5]) for m in modes if m[6].get("is-current"))
             # The shell offers the scales that give whole logical pixels, such as 1.5 for 150 %.
             scale = min(scales, key=lambda offered: abs(offered - self.scale))
@@ -230,7 +234,7 @@ class GnomeShell:
         self._call(connection, "ApplyMonitorsConfig", GLib.Variant(
             "(uua(iiduba(ssa{sv}))a{sv})", (serial, temporary, logical_monitors, {})))
         _, _, logical, properties = self._state(connection)
-        if [round(m[2], 3) for m in logical] != [self.scale] * len(self.sizes):
+        if [round(m[2], 3) for m in logical] != [self.scale] * count:
             raise RuntimeError(f"gnome-shell kept its monitors at {logical}, offering {offers}")
         logical_layout, physical_layout = 1, 2
         wanted = logical_layout if self.fractional else physical_layout
