@@ -63,11 +63,13 @@ def xwayland_entries(weston):
 
 class WaylandSession(unittest.TestCase):
     def session_run(self, session, x11, extra=None, monitor=1):
-        """A launcher run in a Wayland session, with the monitor stored as the player's
-        choice; DISPLAY names XWayland when x11 is true."""
+        """A launcher run in a Wayland session, with another monitor than the first stored
+        as the player's choice (else no preferences file yet); DISPLAY names XWayland when
+        x11 is true."""
+        stored = preferences_file(device=monitor - 1) if monitor != 1 else None
         # DISPLAY is dropped below but where x11 is true: a desktop without XWayland names none.
         run = LauncherRun(self, env={"STAND_IN_SECONDS": "1"}, display=session.x_display or "-",
-                          preferences=preferences_file(device=monitor - 1))
+                          preferences=stored)
         for name in ("DISPLAY", "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "WAYLAND_SOCKET"):
             run.env.pop(name, None)
         run.env.update({"XDG_RUNTIME_DIR": session.runtime_dir, "WAYLAND_DISPLAY": session.wayland_display})
