@@ -28,8 +28,8 @@ wxArrayVideoModes InPlayerOrder(const wxArrayVideoModes& modes,
 wxArrayString MonitorResolutions(unsigned index);
 
 // Every mode of the monitor as the platform lists it, in device pixels and
-// in player order (its preferred size, else its current one, first); empty
-// where the platform cannot answer.
+// in player order (its preferred size, else its current one, first), or, on
+// Wayland, the one it runs at; empty where the platform cannot answer.
 wxArrayVideoModes PlatformModes(unsigned index, const wxRect& geometry);
 
 // What tells a monitor apart while others come and go, by its display index:
