@@ -368,6 +368,7 @@ public:
     MessageRecorder() { Register(); }
 
     Strings messages;
+    Strings okLabels;
     std::vector<wxWindow*> parents;
 
 protected:
@@ -375,6 +376,7 @@ protected:
     {
         auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
         messages.push_back(box ? box->GetMessage().utf8_string() : "not a message box");
+        okLabels.push_back(box ? box->GetOKLabel().utf8_string() : "");
         parents.push_back(dialog->GetParent());
         return wxID_OK;
     }
@@ -499,6 +501,8 @@ TEST_F(LauncherTest, AMissingGameIsToldInThePlayersLanguageAndLoggedInEnglish)
     EXPECT_EQ(recorder.messages,
               Strings({"Das Spiel kann nicht gestartet werden: ./Galvorance.x86_64 wurde in " +
                        m_dir + " nicht gefunden."}));
+    // The catalog's word, not the one GTK would give in the process's locale.
+    EXPECT_EQ(recorder.okLabels, Strings({"OK"}));
     const Strings log = LogLines();
     EXPECT_EQ(std::count(log.begin(), log.end(),
                          "Error: The game cannot be started: ./Galvorance.x86_64 was not found in " +
