@@ -16,6 +16,15 @@ import warnings
 from launcher import stop_group, wait_until
 
 
+def read_log(path):
+    """A compositor's log so far, for an error's text; empty when there is none."""
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 class Weston:
     """A headless Wayland compositor of width x height device pixels, with XWayland;
     transform is weston's name of the output's turn ("rotate-90")."""
@@ -60,11 +69,7 @@ class Weston:
         return self
 
     def log_text(self):
-        try:
-            with open(self.log, errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        return read_log(self.log)
 
     def stop(self):
         stop_group(self.proc)
@@ -242,11 +247,7 @@ class GnomeShell:
             raise RuntimeError(f"gnome-shell lays its monitors out in mode {properties.get('layout-mode')}")
 
     def log_text(self):
-        try:
-            with open(self.log, errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        return read_log(self.log)
 
     def stop(self):
         for proc in reversed(self.procs):
