@@ -236,7 +236,7 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
         CloseAndWakeUp();
         // A window waiting for deletion is refused as a parent.
         ShowMessage(nullptr, _("This operating system is not compatible with the game!"),
-                    wxGetTranslation(wxMessageBoxCaptionStr), wxICON_INFORMATION);
+                    _("Start Game"), wxICON_INFORMATION);
         return;
     }
 
@@ -261,7 +261,8 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
 
 void MainFrame::ReportGameNotStarted(const GameProblemText& text)
 {
-    wxLogError("%s", text.logged);
+    // A folder's name may hold a line end: the log shows it escaped.
+    wxLogError("%s", Printable(text.logged));
     ShowMessage(this, text.shown, _("Start Game"), wxICON_ERROR);
     m_buttonPlay->Enable();
     // Disabling it took the keyboard focus away; a player at the keyboard

@@ -21,9 +21,6 @@
 
 #include "resources/icon.xpm"
 
-#ifdef __WXMSW__
-#include <wx/msw/wrapwin.h>
-#endif
 
 namespace
 {
@@ -55,29 +52,6 @@ protected:
     }
 };
 
-#ifdef __WXMSW__
-// Wine lets the window manager iconify a window that has no minimise box
-// without telling the window, so Windows' own state says it is shown and a
-// restore does nothing: there only showing the window anew brings it back.
-bool UnderWine()
-{
-    static const bool wine =
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return wine;
-}
-#endif
-
-// A tool window or one never to be activated (the monitor's number) serves
-// the frame: raised, it would take the focus from it.
-bool IsHelper(const wxWindow* window)
-{
-#ifdef __WXMSW__
-    if ( ::GetWindowLongPtr(static_cast<HWND>(window->GetHandle()), GWL_EXSTYLE) & WS_EX_NOACTIVATE )
-        return true;
-#endif
-    return window->HasFlag(wxFRAME_TOOL_WINDOW);
-}
-
 // What another launcher in this folder asks for: the windows shown, back from
 // the taskbar and in front, the frame first so that a message over it stays
 // above it. False when none is left, as while the launcher ends.
@@ -88,20 +62,14 @@ bool BringWindowsForward()
     {
         if ( !window->IsShown() || wxTheApp->IsScheduledForDestruction(window) )
             continue;
-        if ( IsHelper(window) )
+        // A tool window (the monitor's number) serves the frame: raised,
+        // it would take the focus from it.
+        if ( window->HasFlag(wxFRAME_TOOL_WINDOW) )
             continue;
-        // A raise alone leaves a minimised window on the taskbar.
-        auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
-        if ( topLevel && topLevel->IsIconized() )
-            topLevel->Restore();
-#ifdef __WXMSW__
-        else if ( topLevel && UnderWine() )
-        {
-            topLevel->Hide();
-            topLevel->Show();
-        }
-#endif
-        window->Raise();
+        if ( auto* topLevel = wxDynamicCast(window, wxTopLevelWindow) )
+            BringToFront(*topLevel);
+        else
+            window->Raise();
         any = true;
     }
     return any;

@@ -1,4 +1,5 @@
 #include "GameCommand.h"
+#include "WorkingFolder.h"
 
 #include <utility>
 #include <vector>
@@ -114,7 +115,7 @@ wxString GameFolder(wxOperatingSystemId family, const wxString& game)
     const wxString folder = game.BeforeLast('/');
     if ( game.StartsWith("/") )
         return folder.empty() ? wxString("/") : folder;
-    const wxString cwd = wxGetCwd();
+    const wxString cwd = WorkingFolder();
     if ( folder.empty() || folder == "." )
         return cwd;
     return cwd.EndsWith("/") ? cwd + folder : cwd + "/" + folder;

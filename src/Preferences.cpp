@@ -127,11 +127,15 @@ class UserFile
 public:
     UserFile()
         : m_name(UserFileName()),
-          m_bytes(),
-          m_exists(wxFileName::Exists(m_name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)),
-          m_readable(m_exists && Readable(m_name, m_bytes))
+          m_exists(wxFileName::Exists(m_name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
     {
+        const LastError error;
+        m_readable = m_exists && Readable(m_name, m_bytes);
+        m_refusal = error.Text();
     }
+
+    // Why it may not be read, as logged when it was looked at; else empty.
+    const wxString& Refusal() const { return m_refusal; }
 
     // Its own lines, for a look or a change; none where it exists but may
     // not be read, so that a save leaves it alone.
@@ -164,9 +168,10 @@ public:
 
 private:
     const wxString m_name;
-    std::string m_bytes; // before m_readable, which reads them
+    std::string m_bytes;
     bool m_exists;
-    bool m_readable;
+    bool m_readable = false;
+    wxString m_refusal;
 };
 
 std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
@@ -313,11 +318,14 @@ bool WriteAll(wxFile& file, const std::string& bytes)
 // another name. False, logged, where none can be made.
 bool OpenTemporary(const wxString& target, wxFile& file, wxString& temporary)
 {
-    static std::mt19937_64 numbers{std::random_device{}()};
+    // Each name drawn from the system's randomness whole: a generator seeded
+    // once would let a name seen give away the ones that follow.
+    std::random_device randomness;
     for ( int attempt = 0; attempt < 100; ++attempt )
     {
-        temporary = wxString::Format("%s.%016llx.tmp", target,
-                                     static_cast<unsigned long long>(numbers()));
+        const unsigned long long number =
+            static_cast<unsigned long long>(randomness()) << 32 | randomness();
+        temporary = wxString::Format("%s.%016llx.tmp", target, number);
         {
             const wxLogNull quiet; // a name taken is no fault
             if ( file.Open(temporary, wxFile::write_excl) )
@@ -430,7 +438,9 @@ bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
         const LastError error;
         if ( SaveForThisFolder(user, choices) )
             return true;
-        why.userError = error.Text();
+        // A file that may not be read is left alone, for the reason logged
+        // when it was looked at.
+        why.userError = error.Text().empty() ? user.Refusal() : error.Text();
     }
     wxLogError("The choices could not be saved in '%s' either.", Printable(UserFileName()));
     if ( unsaved )

@@ -47,6 +47,13 @@ void SingleLauncher::WaitForHolder(const wxString& directory, const std::functio
     }
 }
 
+int SingleLauncher::MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 void SingleLauncher::LogGaveUp()
 {
     wxLogMessage("A later launcher here stopped waiting before this one could come "

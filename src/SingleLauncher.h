@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+class wxTopLevelWindow;
+
 // One launcher per game folder and user: on Unix per machine, on Windows per
 // session. The first launcher started in a folder holds it until it ends and,
 // when another is started there, comes to the front; the other then has
@@ -35,6 +37,9 @@ public:
 
     // What the system's two steps tell the one wait for the holder.
     using Clock = std::chrono::steady_clock;
+
+    // The time left until a deadline, in whole milliseconds; none once past.
+    static int MillisecondsUntil(Clock::time_point deadline);
 
     // What one try of the lock found: it is this launcher's; it is this
     // launcher's, but a holder may listen still, so ask it first (Unix: its
@@ -71,5 +76,10 @@ private:
     std::unique_ptr<Hold> m_hold;
     bool m_broughtOtherForward = false;
 };
+
+// Brings one of the holder's windows to the front for a later launcher: back
+// from the taskbar where it was minimised, then raised (src/unix/ and
+// src/msw/, where Wine needs a way of its own).
+void BringToFront(wxTopLevelWindow& window);
 
 #endif // GALVORANCE_SINGLELAUNCHER_H

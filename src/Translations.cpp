@@ -60,8 +60,6 @@ wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalo
         name = name.BeforeFirst('.').BeforeFirst('@');
         name.Replace("-", "_");
         const wxString language = name.BeforeFirst('_');
-        if ( language == "en" )
-            return wxString();
         if ( catalogs.Index(name) != wxNOT_FOUND )
             return name;
         if ( catalogs.Index(language) != wxNOT_FOUND )

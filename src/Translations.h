@@ -19,7 +19,7 @@ wxArrayString DesktopLanguages();
 
 // The first of the wanted languages that has a catalog, as gettext matches
 // them: with its region, else without; empty (English, the texts' own
-// language) where English comes first or none matches.
+// language) where none matches.
 wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalogs);
 
 // The languages with a catalog in the program.

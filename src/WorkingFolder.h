@@ -11,9 +11,10 @@
 // it); "" where the system names none.
 wxString WorkingFolder();
 
-// What tells a folder named so apart, however it is reached (a link, a bind
-// mount): on Unix its file system and inode; where it cannot be looked at,
-// or on Windows, the name itself.
+// What tells a folder named so apart, however it is reached: on Unix its file
+// system and inode (a link, a bind mount), or the name itself where it cannot
+// be looked at; on Windows the name as Windows compares names (the full path
+// with short names spelt out, "\" between names, no trailing one, in capitals).
 wxString FolderIdentity(const wxString& folder);
 
 // Whether two names are the same folder.

@@ -824,6 +824,19 @@ TEST_F(ReadOnlyGameFolderTest, AFirstStartShowsWhatThePerUserFileHolds)
     }
 }
 
+// Where neither file takes the choices, the player is told each reason, also
+// where the per-user file is one that may not be read.
+TEST_F(ReadOnlyGameFolderTest, BothSavesFailingNameEachReason)
+{
+    ASSERT_EQ(mkfifo(UserFile().c_str(), 0600), 0);
+    UnsavedChoices why;
+    EXPECT_FALSE(StorePreferences(DefaultChoices(), &why));
+    EXPECT_EQ(fnmatch("can't open file '*' (error 30: *", why.folderError.utf8_str(), 0), 0)
+        << why.folderError;
+    EXPECT_EQ(why.userError.utf8_string(),
+              "'" + UserFile() + "' is not read: it is not a regular file.");
+}
+
 // Read-only folders started in turn, each first with the close box or
 // "Exit": each shows its own choices, whatever the others did since.
 TEST_F(PreferencesTest, ThreeReadOnlyFoldersKeepTheirChoicesOverFiveStarts)

@@ -18,7 +18,7 @@ wxArrayString Names(std::initializer_list<const char*> names)
 } // anonymous namespace
 
 // As gettext matches a wanted language: with its region, else without it;
-// never another region's catalog, and English, the texts' own, ends the search.
+// never another region's catalog; none matching leaves the texts' own English.
 TEST(ChooseLanguageTest, TheFirstWantedLanguageWithACatalogIsChosen)
 {
     const wxArrayString catalogs = Names({"de", "fr", "pt_BR", "zh_CN", "ja"});
@@ -37,8 +37,9 @@ TEST(ChooseLanguageTest, TheFirstWantedLanguageWithACatalogIsChosen)
         {{"zh-CN"}, "zh_CN"},
         {{"zh_TW.UTF-8"}, ""},
         {{"it", "ja", "de"}, "ja"},
-        {{"en_GB.UTF-8", "de"}, ""},
-        {{"en-US", "fr-FR"}, ""},
+        // English has no catalog: gettext goes on to the next language.
+        {{"en_GB.UTF-8", "de"}, "de"},
+        {{"en_GB.UTF-8"}, ""},
         {{"it_IT.UTF-8"}, ""},
         {{}, ""},
     };

@@ -19,6 +19,12 @@ wxArrayString DesktopLanguages()
         return wxArrayString();
     wxArrayString languages;
     for ( const wchar_t* name = names.data(); *name; name += std::wcslen(name) + 1 )
+    {
+        // Windows shows the first of the user's languages that a program
+        // has, and English is the launcher's own: none after it is wanted.
+        if ( std::wcsncmp(name, L"en", 2) == 0 && (name[2] == L'-' || name[2] == L'\0') )
+            break;
         languages.Add(name);
+    }
     return languages;
 }

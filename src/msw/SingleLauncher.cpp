@@ -3,6 +3,7 @@
 // server, which the event loop serves, for the request to come forward; a
 // later launcher asks on a DDE conversation of its own.
 #include "SingleLauncher.h"
+#include "WorkingFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include <wx/ipc.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 #include <wx/msw/wrapwin.h>
 #include <wx/snglinst.h>
 
@@ -31,38 +33,6 @@ const char ComeForwardTopic[] = "come forward";
 // The holder's process id, for a later launcher of an earlier build that
 // asks for it (a later one now reads it from the conversation).
 const char ProcessItem[] = "process";
-
-// The folder as Windows compares names: the full path with every short (8.3)
-// name spelled out, "\" between names, no separator after the last one
-// (but for a drive's root), without regard to letter case.
-wxString ComparableFolder(const wxString& directory)
-{
-    std::wstring path(directory.wc_str());
-    if ( const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) )
-    {
-        std::vector<wchar_t> full(size);
-        if ( GetFullPathNameW(path.c_str(), size, full.data(), nullptr) < size )
-            path = full.data();
-    }
-    // Only a folder that exists has a long name to find.
-    if ( const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0) )
-    {
-        std::vector<wchar_t> full(size);
-        if ( GetLongPathNameW(path.c_str(), full.data(), size) < size )
-            path = full.data();
-    }
-    for ( wchar_t& c : path )
-    {
-        if ( c == L'/' )
-            c = L'\\';
-    }
-    while ( path.size() > 1 && path.back() == L'\\' &&
-            !(path.size() == 3 && path[1] == L':') )
-        path.pop_back();
-    if ( !path.empty() )
-        CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
-    return wxString(path.c_str());
-}
 
 // One conversation with a later launcher: it asks (one of an earlier build
 // learns this process's id first); the answer is whether there was a window
@@ -138,12 +108,6 @@ public:
 private:
     const std::function<bool()> m_comeForward;
 };
-
-DWORD MillisecondsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-}
 
 // Windows gives the foreground only to the process the user started last,
 // which may hand it on; otherwise the holder would only flash its taskbar
@@ -228,7 +192,7 @@ Answer Ask(const std::wstring& service, const std::wstring& topic, const std::ws
         return Answer::Silent;
     LetHolderComeForward(conversation.Get());
     // At least a millisecond: none would make the request asynchronous.
-    const DWORD left = std::max<DWORD>(MillisecondsUntil(deadline), 1);
+    const DWORD left = std::max<DWORD>(SingleLauncher::MillisecondsUntil(deadline), 1);
     DWORD result = 0;
     if ( DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(text.c_str())),
                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
@@ -245,7 +209,7 @@ Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
     // It names when this launcher stops waiting, in the system's
     // milliseconds since start-up, which the holder counts too.
     const wxString text = wxString::Format("%s %llu", topic,
-                                           GetTickCount64() + MillisecondsUntil(deadline));
+                                           GetTickCount64() + SingleLauncher::MillisecondsUntil(deadline));
     std::thread([request, service = name.ToStdWstring(), topic = topic.ToStdWstring(),
                  text = text.ToStdWstring(), deadline]() {
         const Answer answer = Ask(service, topic, text, deadline, request->givenUp);
@@ -287,7 +251,7 @@ private:
 
 SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> comeForward)
 {
-    const wxString name = "galvorance-launcher-" + Key(ComparableFolder(directory));
+    const wxString name = "galvorance-launcher-" + Key(FolderIdentity(directory));
     std::unique_ptr<wxSingleInstanceChecker> lock;
     const auto tryLock = [&]() {
         // A fresh checker each time: the toolkit's may be created only once.
@@ -313,3 +277,33 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
 }
 
 SingleLauncher::~SingleLauncher() = default;
+
+namespace
+{
+
+// Wine lets the window manager iconify a window that has no minimise box
+// without telling the window, so Windows' own state says it is shown and a
+// restore does nothing: there only showing the window anew brings it back.
+bool UnderWine()
+{
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+} // anonymous namespace
+
+void BringToFront(wxTopLevelWindow& window)
+{
+    // A raise alone leaves a minimised window on the taskbar.
+    if ( window.IsIconized() )
+    {
+        window.Restore();
+    }
+    else if ( UnderWine() )
+    {
+        window.Hide();
+        window.Show();
+    }
+    window.Raise();
+}

@@ -25,6 +25,7 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0 // where SO_NOSIGPIPE stands in for it
@@ -158,12 +159,6 @@ bool HungUp(int peer)
     return recv(peer, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-int MillisecondsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 // The connection is the request; the holder answers with one byte once it
 // has come forward, or hangs up when it has no window left to show.
 Answer AskToComeForward(const sockaddr_un& address, Clock::time_point deadline)
@@ -181,7 +176,7 @@ Answer AskToComeForward(const sockaddr_un& address, Clock::time_point deadline)
     pollfd ready = {fd.Get(), POLLIN, 0};
     int polled;
     do
-        polled = poll(&ready, 1, MillisecondsUntil(deadline));
+        polled = poll(&ready, 1, SingleLauncher::MillisecondsUntil(deadline));
     while ( polled < 0 && errno == EINTR );
     if ( polled == 0 )
         return Answer::Silent;
@@ -317,3 +312,11 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
 }
 
 SingleLauncher::~SingleLauncher() = default;
+
+void BringToFront(wxTopLevelWindow& window)
+{
+    // A raise alone leaves a minimised window on the taskbar.
+    if ( window.IsIconized() )
+        window.Restore();
+    window.Raise();
+}

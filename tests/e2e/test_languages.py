@@ -93,11 +93,13 @@ class Languages(unittest.TestCase):
                 self.assertSpeaks(env, english)
 
     def test_the_language_is_chosen_as_gettext_chooses_it(self):
-        # LANGUAGE first (its first language that has a catalog, English
-        # included), then LC_ALL, LC_MESSAGES and LANG.
+        # LANGUAGE first (its first language that has a catalog; English
+        # has none, so gettext goes on past it), then LC_ALL, LC_MESSAGES
+        # and LANG.
         cases = [({"LANGUAGE": "fr", "LANG": "de_DE.UTF-8"}, "fr"),
                  ({"LANGUAGE": "it:ja:de", "LANG": "de_DE.UTF-8"}, "ja"),
-                 ({"LANGUAGE": "en:de", "LANG": "de_DE.UTF-8"}, None),
+                 ({"LANGUAGE": "en:de", "LANG": "de_DE.UTF-8"}, "de"),
+                 ({"LANGUAGE": "en", "LANG": "de_DE.UTF-8"}, None),
                  # Under the C locale gettext reads no LANGUAGE.
                  ({"LANGUAGE": "fr", "LANG": "C"}, None),
                  ({"LC_ALL": "ru_RU.UTF-8", "LC_MESSAGES": "pl_PL.UTF-8", "LANG": "de_DE.UTF-8"}, "ru"),
