@@ -263,14 +263,21 @@ class PerUserFile(unittest.TestCase):
 
 
 def short_name(run, folder, name):
-    """The 8.3 name that Windows gives a file in a folder, as cmd's dir /x lists it."""
-    listing = subprocess.run([WINE, "cmd", "/c", "dir", "/x", folder], env=run.env,
-                             capture_output=True, text=True, errors="replace", timeout=60).stdout
-    for line in listing.splitlines():
-        fields = line.split()
-        if fields[-1:] == [name] and len(fields) >= 2 and fields[-2] != "<DIR>":
-            return fields[-2]
-    raise AssertionError(f"no short name for {name} in:\n{listing}")
+    """The 8.3 name that Windows gives a file in a folder, as cmd's dir /x lists it.
+    On a loaded machine Wine's cmd now and then prints nothing at all: it is
+    asked again, a few times, before that counts as no name."""
+    answers = []
+    for _ in range(5):
+        listed = subprocess.run([WINE, "cmd", "/c", "dir", "/x", folder], env=run.env,
+                                capture_output=True, text=True, errors="replace", timeout=60)
+        for line in listed.stdout.splitlines():
+            fields = line.split()
+            if fields[-1:] == [name] and len(fields) >= 2 and fields[-2] != "<DIR>":
+                return fields[-2]
+        answers.append(f"status {listed.returncode}:\n{listed.stdout}{listed.stderr}")
+        if listed.stdout.strip():
+            break
+    raise AssertionError(f"no short name for {name} in:\n" + "\n".join(answers))
 
 
 class OnePerFolder(unittest.TestCase):
