@@ -245,7 +245,8 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     GameProblem problem = WhyGameCannotStart(family, command.game);
     if ( problem.fault == GameFault::None )
     {
-        wxLogMessage("CMD: %s", command.text);
+        // The game's folder may hold a line end: the log shows it escaped.
+        wxLogMessage("CMD: %s", Printable(command.text));
         problem = StartGame(command.arguments);
     }
     if ( problem.fault != GameFault::None )

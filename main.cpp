@@ -45,9 +45,12 @@ public:
     explicit LineLog(std::ostream* stream) : wxLogStream(stream, wxConvWhateverWorks) {}
 
 protected:
+    // One line each, whatever the text holds: a toolkit's message may quote
+    // a file's or a folder's bytes.
     void DoLogText(const wxString& text) override
     {
-        wxLogStream::DoLogText(text);
+        wxLogStream::DoLogText(Printable(text.EndsWith("\n") ? text.substr(0, text.size() - 1)
+                                                              : text));
         m_ostr->flush();
     }
 };
@@ -92,13 +95,13 @@ bool Application::OnInit()
     if ( GetVariable("SNAP_USER_DATA", userData) )
     {
         std::cout << "SNAP_USER_DATA detected, Change working directory to: "
-                  << userData.mb_str(wxConvWhateverWorks) << std::endl;
+                  << Printable(userData).mb_str(wxConvWhateverWorks) << std::endl;
         wxSetWorkingDirectory(userData);
     }
     if ( GetVariable("SNAP", gameDir) )
     {
         std::cout << "SNAP detected, Set executable directory to: "
-                  << gameDir.mb_str(wxConvWhateverWorks) << std::endl;
+                  << Printable(gameDir).mb_str(wxConvWhateverWorks) << std::endl;
     }
 
     delete wxLog::SetActiveTarget(new LineLog(&std::cout));

@@ -22,6 +22,12 @@ const wxString PreferencesFile = "preferences.ini";
 const wxString ApplicationName = "galvorance_launcher";
 // The per-user file's note of the game folder its choices were saved for.
 const wxString FolderKey = "folder";
+// Beside it, what tells that folder apart (WorkingFolderIdentity()), so that
+// finding this folder's choices touches no other folder; and what stood as
+// its "preferences.ini" when they went around it (SaveFile::Identity()): a
+// file saved there since is newer than they are.
+const wxString IdentityKey = "identity";
+const wxString InsteadOfKey = "instead-of";
 // The per-user file's groups of the choices saved for each folder its
 // "preferences.ini" could not take, one group per folder: "[folder-1]",
 // "[folder-2]" and on. Never copied into a "preferences.ini".
@@ -46,6 +52,38 @@ public:
 
 private:
     const wxAssertHandler_t m_handler;
+};
+
+// While the files are parsed, the parser's messages, which show what the
+// files hold, reach the log escaped, and only the first few of them.
+class ParserMessages : public wxLogChain
+{
+public:
+    ParserMessages() : wxLogChain(nullptr) {}
+    ~ParserMessages() override
+    {
+        wxLog::SetActiveTarget(GetOldLog());
+        if ( m_left > 0 )
+            wxLogWarning("%lu more messages of the parser are not shown.", m_left);
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg,
+                     const wxLogRecordInfo& info) override
+    {
+        if ( m_shown < Shown )
+        {
+            ++m_shown;
+            wxLogChain::DoLogRecord(level, Printable(msg), info);
+        }
+        else
+            ++m_left;
+    }
+
+private:
+    static constexpr unsigned long Shown = 10;
+    unsigned long m_shown = 0;
+    unsigned long m_left = 0;
 };
 
 // While it lives, the last error logged, which still reaches the log.
@@ -73,17 +111,27 @@ wxString UserFileName()
     return wxFileConfig::GetLocalFileName(ApplicationName);
 }
 
-// The bytes of a file that may be read as the launcher's own; a file planted
-// in its place (a device, a pipe, a huge file, a link of another user's) is
-// told in the log and counts as unreadable.
-bool Readable(const wxString& name, std::string& bytes)
+// The bytes of a file that may be read as the launcher's own, read from
+// file, left open; a file planted in its place (a device, a pipe, a huge
+// file, a link of another user's) is told in the log and counts as
+// unreadable. Given missing, nothing at the end of the links is no fault but
+// is told there.
+bool Readable(const wxString& name, std::string& bytes, wxFile& file, bool* missing = nullptr)
 {
     bytes.clear();
-    wxFile file;
+    file.Close();
     wxString why;
     wxFileOffset size = 0;
     switch ( SaveFile::OpenToRead(name, file, why) )
     {
+        case SaveFile::Read::Missing:
+            if ( missing )
+            {
+                *missing = true;
+                return false;
+            }
+            wxLogError("can't open file '%s' (%s)", Printable(name), why);
+            return false;
         case SaveFile::Read::Done:
             if ( !SaveFile::IsRegular(file, size) )
                 why = "not a regular file";
@@ -117,6 +165,12 @@ bool Readable(const wxString& name, std::string& bytes)
     return false;
 }
 
+bool Readable(const wxString& name, std::string& bytes)
+{
+    wxFile file;
+    return Readable(name, bytes, file);
+}
+
 std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream);
 
 // The per-user file as one read or save of the choices finds it: read once,
@@ -130,7 +184,7 @@ public:
           m_exists(wxFileName::Exists(m_name, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
     {
         const LastError error;
-        m_readable = m_exists && Readable(m_name, m_bytes);
+        Look();
         m_refusal = error.Text();
     }
 
@@ -152,8 +206,11 @@ public:
     std::unique_ptr<wxFileConfig> OverSystemFile() const
     {
         const ParserAssertionsOff quiet;
+        const ParserMessages shown;
+        // The file checked, not whatever its name leads to by now.
         auto config = std::make_unique<wxFileConfig>(
-            ApplicationName, wxEmptyString, wxEmptyString, wxEmptyString,
+            ApplicationName, wxEmptyString,
+            m_readable ? SaveFile::NameOfOpen(m_file, m_name) : wxString(), wxEmptyString,
             wxCONFIG_USE_GLOBAL_FILE | (m_readable ? wxCONFIG_USE_LOCAL_FILE : 0),
             wxConvAuto());
         // The stored texts are choices, never paths: "$HOME" is no folder.
@@ -167,8 +224,19 @@ public:
     bool Save(const std::string& bytes);
 
 private:
+    // Reads it where it exists; a link of the player's own to a file not
+    // made yet leads to where a save creates it.
+    void Look()
+    {
+        bool missing = false;
+        m_readable = m_exists && Readable(m_name, m_bytes, m_file, &missing);
+        if ( missing )
+            m_exists = false;
+    }
+
     const wxString m_name;
     std::string m_bytes;
+    wxFile m_file;
     bool m_exists;
     bool m_readable = false;
     wxString m_refusal;
@@ -177,6 +245,7 @@ private:
 std::unique_ptr<wxFileConfig> NewStreamConfig(wxInputStream& stream)
 {
     const ParserAssertionsOff quiet;
+    const ParserMessages shown;
     auto config = std::make_unique<wxFileConfig>(stream, wxConvAuto());
     config->SetExpandEnvVars(false);
     return config;
@@ -207,17 +276,28 @@ wxArrayString FolderGroups(const wxFileConfig& config)
     return groups;
 }
 
-// The per-user group saved for this folder, or "".
+// The per-user group saved for this folder, or "": one noting its name or
+// what tells it apart, compared as texts.
 wxString GroupOfThisFolder(const wxFileConfig& config)
 {
-    const wxString here = WorkingFolder();
+    const wxString here = WorkingFolder(), identity = WorkingFolderIdentity();
     for ( const wxString& group : FolderGroups(config) )
     {
-        wxString folder;
-        if ( config.Read(group + "/" + FolderKey, &folder) && SameFolder(folder, here) )
+        wxString folder, noted;
+        if ( (config.Read(group + "/" + FolderKey, &folder) && folder == here) ||
+             (config.Read(group + "/" + IdentityKey, &noted) && noted == identity) )
             return group;
     }
     return wxString();
+}
+
+// Whether the group's choices are newer than "preferences.ini": it stands
+// as it stood when they went around it (a group of before notes nothing).
+bool NewerThanTheFile(const wxFileConfig& config, const wxString& group)
+{
+    wxString noted;
+    return !config.Read(group + "/" + InsteadOfKey, &noted) ||
+           noted == SaveFile::Identity(PreferencesFile);
 }
 
 // Whether the choices at the top of the per-user file, from a launcher of
@@ -225,7 +305,7 @@ wxString GroupOfThisFolder(const wxFileConfig& config)
 bool TopNotesThisFolder(const wxFileConfig& config)
 {
     wxString folder;
-    return config.Read("/" + FolderKey, &folder) && SameFolder(folder, WorkingFolder());
+    return config.Read("/" + FolderKey, &folder) && folder == WorkingFolder();
 }
 
 // The per-user config where its choices stand in for those of this folder,
@@ -239,6 +319,8 @@ std::unique_ptr<wxFileConfig> UserConfigStandingIn(const UserFile& user)
     if ( !local )
         return nullptr;
     const wxString group = GroupOfThisFolder(*local);
+    if ( !group.empty() && !NewerThanTheFile(*local, group) )
+        return nullptr;
     if ( group.empty() )
     {
         if ( !HoldsChoices(*local) )
@@ -280,8 +362,9 @@ std::unique_ptr<wxFileConfig> NewWriter(const UserFile& user, const GameChoices&
     std::unique_ptr<wxFileConfig> writer = user.OverSystemFile();
     for ( const wxString& group : FolderGroups(*writer) )
         writer->DeleteGroup(group);
-    // The note belongs to the per-user file alone.
-    writer->DeleteEntry(FolderKey, false);
+    // The notes belong to the per-user file alone.
+    for ( const wxString& note : {FolderKey, IdentityKey, InsteadOfKey} )
+        writer->DeleteEntry(note, false);
     WriteChoices(*writer, choices);
     return writer;
 }
@@ -325,7 +408,7 @@ bool OpenTemporary(const wxString& target, wxFile& file, wxString& temporary)
     {
         const unsigned long long number =
             static_cast<unsigned long long>(randomness()) << 32 | randomness();
-        temporary = wxString::Format("%s.%016llx.tmp", target, number);
+        temporary = SaveFile::TemporaryName(target, number);
         {
             const wxLogNull quiet; // a name taken is no fault
             if ( file.Open(temporary, wxFile::write_excl) )
@@ -341,14 +424,28 @@ bool OpenTemporary(const wxString& target, wxFile& file, wxString& temporary)
 // Writes bytes to a file of their own beside the file name saves into, on
 // the disk before it takes that file's place (else a power loss can leave an
 // empty file); on any failure that file is as it was and the new one is gone.
+// Only a regular file is replaced; where name leads to the null device,
+// nothing is to be kept, and that is done.
 bool SaveBeside(const wxString& name, const std::string& bytes)
 {
-    wxString target;
+    wxString target, what;
     if ( !SaveFile::Target(name, target) )
         return false;
-    // A rename replaces even a file that may not be written.
-    if ( wxFile::Exists(target) && !wxFile().Open(target, wxFile::read_write) )
-        return false;
+    switch ( SaveFile::WhatStands(target, what) )
+    {
+        case SaveFile::Standing::Discard:
+            return true;
+        case SaveFile::Standing::Other:
+            wxLogError("'%s' is %s, which a save does not replace.", Printable(name), what);
+            return false;
+        case SaveFile::Standing::Regular:
+            // A rename replaces even a file that may not be written.
+            if ( !wxFile().Open(target, wxFile::read_write) )
+                return false;
+            break;
+        case SaveFile::Standing::Missing:
+            break;
+    }
 
     wxFile file;
     wxString temporary;
@@ -360,6 +457,7 @@ bool SaveBeside(const wxString& name, const std::string& bytes)
     if ( written && closed && SaveFile::Replace(temporary, target) )
     {
         SaveFile::SyncFolderOf(target);
+        SaveFile::RemoveLeftovers(target);
         return true;
     }
     wxRemoveFile(temporary);
@@ -370,8 +468,9 @@ bool UserFile::Save(const std::string& bytes)
 {
     if ( !SaveBeside(m_name, bytes) )
         return false;
-    m_exists = m_readable = true;
-    m_bytes = bytes;
+    // The file saved, for what reads it next.
+    m_exists = true;
+    Look();
     return true;
 }
 
@@ -391,7 +490,8 @@ void DropStandIn(UserFile& user)
     }
     if ( TopNotesThisFolder(*local) )
     {
-        local->DeleteEntry(FolderKey, false);
+        for ( const wxString& note : {FolderKey, IdentityKey, InsteadOfKey} )
+            local->DeleteEntry(note, false);
         for ( const char* key : ChoiceKeys )
             local->DeleteEntry(key, false);
         changed = true;
@@ -416,6 +516,8 @@ bool SaveForThisFolder(UserFile& user, const GameChoices& choices)
     }
     local->SetPath(group);
     local->Write(FolderKey, WorkingFolder());
+    local->Write(IdentityKey, WorkingFolderIdentity());
+    local->Write(InsteadOfKey, SaveFile::Identity(PreferencesFile));
     WriteChoices(*local, choices);
     local->SetPath("/");
     return user.Save(Lines(*local));
@@ -448,6 +550,18 @@ bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
     return false;
 }
 
+// What stands as "preferences.ini", through the links a save follows; one
+// of another user's counts as something a save leaves alone (the read says
+// why).
+SaveFile::Standing WhatStandsHere()
+{
+    const wxLogNull quiet;
+    wxString target, what;
+    if ( !SaveFile::Target(PreferencesFile, target) )
+        return SaveFile::Standing::Other;
+    return SaveFile::WhatStands(target, what);
+}
+
 } // anonymous namespace
 
 wxString Printable(const wxString& text)
@@ -462,8 +576,11 @@ wxString Printable(const wxString& text)
             shown += "\\r";
         else if ( code == '\t' )
             shown += "\\t";
-        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) )
-            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code));
+        // Python's lines also end at the line and paragraph separators.
+        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 ||
+                  code == 0x2029 )
+            shown += wxString::Format(code < 0x100 ? "\\x%02X" : "\\u%04X",
+                                      static_cast<unsigned>(code));
         // A byte of a name that is no UTF-8, as WorkingFolder() keeps it.
         else if ( code >= ByteStandIns && code < ByteStandIns + 0x100 )
             shown += wxString::Format("\\x%02X", static_cast<unsigned>(code - ByteStandIns));
@@ -488,9 +605,17 @@ GameChoices ReadPreferences()
     const GameChoices defaults = DefaultChoices();
     UserFile user;
     std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn(user);
+    const SaveFile::Standing standing = WhatStandsHere();
+    if ( !reader && standing == SaveFile::Standing::Discard )
+    {
+        // Nothing is kept here: every start is a first one.
+        wxMemoryInputStream nothing(nullptr, 0);
+        reader = NewStreamConfig(nothing);
+        WriteChoices(*reader, defaults);
+    }
     if ( !reader )
     {
-        if ( !wxFile::Exists(PreferencesFile) )
+        if ( standing == SaveFile::Standing::Missing )
         {
             wxLogMessage("Preferences file not found, creating a new one.");
             Store(user, defaults, nullptr);

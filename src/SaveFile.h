@@ -15,12 +15,17 @@ namespace SaveFile
 // The most a saved file is read to: far above any real one.
 constexpr long MaxBytes = 1L << 20;
 
-enum class Read { Done, Unopened, Refused };
+enum class Read { Done, Missing, Unopened, Refused };
 
 // Opens the file name for reading, reached through no link a save would not
 // follow and without waiting on a pipe or a device. Else why holds the
-// system's error (Unopened) or what was refused.
+// system's error (Missing where nothing stands at the links' end, which a
+// save would create, else Unopened) or what was refused.
 Read OpenToRead(const wxString& name, wxFile& file, wxString& why);
+
+// A name under which the toolkit, opening it, reads the very file open for
+// reading, from its start, wherever name leads by now.
+wxString NameOfOpen(const wxFile& file, const wxString& name);
 
 // Whether the open file is a regular one, and its size.
 bool IsRegular(const wxFile& file, wxFileOffset& size);
@@ -29,8 +34,31 @@ bool IsRegular(const wxFile& file, wxFileOffset& size);
 // way may not be followed.
 bool Target(const wxString& name, wxString& target);
 
-// Gives a new file the old one's permissions where the system keeps any.
+// What stands where a save would put the file: nothing yet, a regular file
+// it may replace, the system's null device (nothing is to be kept there), or
+// something else it must leave alone, told in what ("a pipe", ...).
+enum class Standing { Missing, Regular, Discard, Other };
+Standing WhatStands(const wxString& target, wxString& what);
+
+// What tells the file name leads to (through the links a save follows)
+// apart from any other and from itself before a save replaced it; "none"
+// where nothing stands there.
+wxString Identity(const wxString& name);
+
+// The name of a save's own file beside target before it takes target's
+// place, drawn from number; RemoveLeftovers knows them by it.
+inline wxString TemporaryName(const wxString& target, unsigned long long number)
+{
+    return wxString::Format("%s.%016llx.tmp", target, number);
+}
+
+// Gives a new file the old one's permissions where the system keeps any, as
+// far as the player's defaults for a new file and the folder's group allow.
 void KeepPermissions(const wxString& old, wxFile& file);
+
+// Removes the player's own files named as TemporaryName names them beside
+// target, left by saves that were stopped midway long ago.
+void RemoveLeftovers(const wxString& target);
 
 // The file's bytes on the disk, not only in the system's cache.
 bool SyncToDisk(wxFile& file);

@@ -11,13 +11,12 @@
 // it); "" where the system names none.
 wxString WorkingFolder();
 
-// What tells a folder named so apart, however it is reached: on Unix its file
-// system and inode (a link, a bind mount), or the name itself where it cannot
-// be looked at; on Windows the name as Windows compares names (the full path
-// with short names spelt out, "\" between names, no trailing one, in capitals).
-wxString FolderIdentity(const wxString& folder);
-
-// Whether two names are the same folder.
-bool SameFolder(const wxString& one, const wxString& other);
+// What tells the working folder apart, however it is reached and however
+// long its name: on Unix the file system and inode of "." itself (a link, a
+// bind mount), or its name where "." cannot be looked at; on Windows its name as
+// Windows compares names (the full path with short names spelt out, "\"
+// between names, no trailing one, in capitals). Only text: comparing it
+// with one noted before touches no other folder.
+wxString WorkingFolderIdentity();
 
 #endif // GALVORANCE_WORKINGFOLDER_H

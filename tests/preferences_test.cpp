@@ -169,10 +169,30 @@ protected:
     std::string Stored() const { return ReadFile("preferences.ini"); }
     std::string UserFile() const { return HomePath(".galvorance_launcher"); }
     // The per-user file's group of the choices saved for a folder whose
-    // "preferences.ini" could not take them, the n-th folder it keeps.
+    // "preferences.ini" could not take them, the n-th folder it keeps: the
+    // folder's name, its file system and inode, and the file it went around
+    // as that stands now (its file system, inode and time of writing).
     static std::string Group(const std::string& folder, const std::string& choices, int n = 1)
     {
-        return "[folder-" + std::to_string(n) + "]\nfolder=" + folder + "\n" + choices;
+        struct stat status;
+        EXPECT_EQ(stat(folder.c_str(), &status), 0) << folder;
+        const std::string identity = std::to_string(status.st_dev) + ":" +
+                                     std::to_string(status.st_ino);
+        // Through the links a save follows: the player's and root's.
+        const std::string path = folder + "/preferences.ini";
+        std::string file = "none";
+        const bool foreignLink = lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+                                 status.st_uid != 0 && status.st_uid != 65534;
+        if ( foreignLink || stat(path.c_str(), &status) == 0 )
+        {
+            char nanoseconds[16];
+            std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld",
+                          static_cast<long>(status.st_mtim.tv_nsec));
+            file = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+                   std::to_string(status.st_mtim.tv_sec) + "." + nanoseconds;
+        }
+        return "[folder-" + std::to_string(n) + "]\nfolder=" + folder + "\nidentity=" + identity +
+               "\ninstead-of=" + file + "\n" + choices;
     }
     // The per-user file after a save that went around "preferences.ini" in
     // the working directory: the choices and the folder they belong to.
@@ -669,7 +689,7 @@ TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
         const char* name;
         std::function<void()> plant; // by the member or root, in the shared folder
         std::string saved;           // where the choices are saved
-        std::string savedText;       // what it holds after "Exit"
+        std::string savedText;       // what it holds after "Exit" (the per-user file: below)
         Strings log;                 // of "Exit"
     } cases[] = {
         {"root's link into the folder",
@@ -693,7 +713,7 @@ TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
              ASSERT_EQ(symlink(profile.c_str(), link.c_str()), 0);
              ASSERT_EQ(lchown(link.c_str(), member, players), 0);
          },
-         UserFile(), Group(shared, chosen),
+         UserFile(), "",
          {"Error: 'preferences.ini' is a link of another user's, which a save does not follow.",
           "Error: Error saving user configuration data."}},
     };
@@ -718,7 +738,8 @@ TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
             ClickButton(controls.exit);
         }
         ExpectLog(LogLines(), c.log, "Exit");
-        EXPECT_EQ(ReadFile(c.saved), c.savedText);
+        // The group notes the link as it stands now.
+        EXPECT_EQ(ReadFile(c.saved), c.saved == UserFile() ? Group(shared, chosen) : c.savedText);
         EXPECT_EQ(ReadFile(profile), own);
         struct stat status;
         ASSERT_EQ(stat(c.saved.c_str(), &status), 0);

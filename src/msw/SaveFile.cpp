@@ -20,10 +20,16 @@ Read OpenToRead(const wxString& name, wxFile& file, wxString& why)
         // As the toolkit tells it: the system's error, not the C library's.
         const unsigned long error = ::GetLastError();
         why = wxString::Format("error %lu: %s", error, wxSysErrorMsgStr(error));
-        return Read::Unopened;
+        return error == ERROR_FILE_NOT_FOUND ? Read::Missing : Read::Unopened;
     }
     file.Attach(fd);
     return Read::Done;
+}
+
+// The toolkit opens it by name again, as Windows has no name for an open file.
+wxString NameOfOpen(const wxFile& WXUNUSED(file), const wxString& name)
+{
+    return name;
 }
 
 bool IsRegular(const wxFile& file, wxFileOffset& size)
@@ -42,6 +48,39 @@ bool Target(const wxString& name, wxString& target)
     return true;
 }
 
+// The volume, the file's index on it and the time of its last writing: a
+// save's new file may take an index freed before.
+wxString Identity(const wxString& name)
+{
+    const HANDLE handle = ::CreateFileW(name.wc_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr);
+    if ( handle == INVALID_HANDLE_VALUE )
+        return "none";
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if ( !known )
+        return "none";
+    return wxString::Format("%lu:%lu:%lu:%lu:%lu", info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                            info.nFileIndexLow, info.ftLastWriteTime.dwHighDateTime,
+                            info.ftLastWriteTime.dwLowDateTime);
+}
+
+Standing WhatStands(const wxString& target, wxString& what)
+{
+    const DWORD attributes = ::GetFileAttributesW(target.wc_str());
+    if ( attributes == INVALID_FILE_ATTRIBUTES )
+        return Standing::Missing;
+    if ( attributes & FILE_ATTRIBUTE_DIRECTORY )
+    {
+        what = "a folder";
+        return Standing::Other;
+    }
+    return Standing::Regular;
+}
+
 // Windows keeps no such bits for the launcher to carry over.
 void KeepPermissions(const wxString& WXUNUSED(old), wxFile& WXUNUSED(file))
 {
@@ -54,6 +93,12 @@ bool SyncToDisk(wxFile& file)
         return true;
     wxLogSysError("can't flush file descriptor %d", file.fd());
     return false;
+}
+
+// Not on Windows: telling the player's own files from another's there takes
+// the security API, and without it another's file could be removed.
+void RemoveLeftovers(const wxString& WXUNUSED(target))
+{
 }
 
 // rename() refuses a target that exists.

@@ -251,7 +251,7 @@ private:
 
 SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> comeForward)
 {
-    const wxString name = "galvorance-launcher-" + Key(FolderIdentity(directory));
+    const wxString name = "galvorance-launcher-" + Key(WorkingFolderIdentity());
     std::unique_ptr<wxSingleInstanceChecker> lock;
     const auto tryLock = [&]() {
         // A fresh checker each time: the toolkit's may be created only once.

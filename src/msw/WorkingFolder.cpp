@@ -23,9 +23,9 @@ wxString WorkingFolder()
 // The folder as Windows compares names: the full path with every short (8.3)
 // name spelled out, "\" between names, no separator after the last one
 // (but for a drive's root), without regard to letter case.
-wxString FolderIdentity(const wxString& folder)
+wxString WorkingFolderIdentity()
 {
-    std::wstring path(folder.wc_str());
+    std::wstring path(WorkingFolder().wc_str());
     if ( const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) )
     {
         std::vector<wchar_t> full(size);
@@ -50,9 +50,4 @@ wxString FolderIdentity(const wxString& folder)
     if ( !path.empty() )
         CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
     return wxString(path.c_str());
-}
-
-bool SameFolder(const wxString& one, const wxString& other)
-{
-    return one == other || FolderIdentity(one) == FolderIdentity(other);
 }

@@ -272,7 +272,7 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
         return;
     }
     const std::string name = folder + NamePrefix +
-                             std::string(Key(FolderIdentity(directory)).ToAscii());
+                             std::string(Key(WorkingFolderIdentity()).ToAscii());
     const std::string lockPath = name + LockSuffix;
     sockaddr_un address;
     std::memset(&address, 0, sizeof address);

@@ -1,6 +1,6 @@
 // The working folder on Unix: getcwd() sized by the system (the toolkit's
 // wxGetCwd() gives up at 1,024 bytes), its bytes as UTF-8 whatever the
-// locale, and stat() for what tells it apart.
+// locale, and the status of "." for what tells it apart.
 #include "WorkingFolder.h"
 
 #include <sys/stat.h>
@@ -30,17 +30,11 @@ wxString WorkingFolder()
     return folder;
 }
 
-wxString FolderIdentity(const wxString& folder)
+wxString WorkingFolderIdentity()
 {
     struct stat status;
-    const wxCharBuffer path = folder.mb_str(Bytes());
-    if ( path.data() && stat(path.data(), &status) == 0 )
-        return wxString::Format("%llu:%llu", static_cast<unsigned long long>(status.st_dev),
-                                static_cast<unsigned long long>(status.st_ino));
-    return folder;
-}
-
-bool SameFolder(const wxString& one, const wxString& other)
-{
-    return one == other || FolderIdentity(one) == FolderIdentity(other);
+    if ( stat(".", &status) != 0 )
+        return WorkingFolder();
+    return wxString::Format("%llu:%llu", static_cast<unsigned long long>(status.st_dev),
+                            static_cast<unsigned long long>(status.st_ino));
 }
