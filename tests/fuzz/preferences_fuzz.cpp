@@ -1,11 +1,13 @@
 // Feeds bytes to the preferences reader as "preferences.ini" and as the
 // per-user file, the latter with and without a note of this folder, and
 // saves what it read; once more where "preferences.ini" cannot be saved (a
-// folder stands in its place), so that the save changes the per-user file. A crash, a sanitizer report, a toolkit assertion or a
-// value line of the log that holds a control character fails the run.
+// folder stands in its place), so that the save changes the per-user file.
+// A crash, a sanitizer report, a toolkit assertion or a line of the log that
+// holds a control character fails the run.
 
 #include "Preferences.h"
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/init.h>
@@ -26,6 +29,8 @@ namespace
 std::string g_dir;
 std::string g_work;
 std::string g_userFile;
+// The folder the fuzzer was started in, where its own files stay.
+int g_start = -1;
 
 int RemoveOne(const char* path, const struct stat*, int, FTW*)
 {
@@ -48,20 +53,13 @@ void AbortOnAssert(const wxString& file, int line, const wxString& func,
     std::abort();
 }
 
-// Discards the log, but a line that shows a stored value must be one line
+// Discards the log, but every line, the parser's included, must be one line
 // of the launcher's own.
 class ValueLinesCheck : public wxLog
 {
 protected:
     void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
     {
-        static const char* const values[] = {"Device     : ", "Resolution : ",
-                                             "fullscreen : ", "quality    : "};
-        bool value = false;
-        for ( const char* start : values )
-            value = value || msg.StartsWith(start);
-        if ( !value )
-            return;
         for ( const wxUniChar c : msg )
         {
             if ( c.GetValue() < 0x20 || c.GetValue() == 0x7F )
@@ -85,10 +83,45 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     }
 }
 
+// The fuzzer's arguments with its files named from the folder it was
+// started in: each input is read in a folder of its own, and a crash there
+// leaves the input where the arguments say.
+void ArtifactsWhereStarted(int* argc, char*** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    char* const cwd = getcwd(nullptr, 0);
+    if ( !cwd )
+        return;
+    const std::string here = std::string(cwd) + "/";
+    std::free(cwd);
+    bool prefixed = false;
+    texts.assign(*argv, *argv + *argc);
+    for ( std::string& arg : texts )
+    {
+        for ( const std::string flag : {"-artifact_prefix=", "-exact_artifact_path="} )
+        {
+            if ( arg.compare(0, flag.size(), flag) != 0 )
+                continue;
+            prefixed = true;
+            if ( arg.size() > flag.size() && arg[flag.size()] != '/' )
+                arg.insert(flag.size(), here);
+        }
+    }
+    if ( !prefixed )
+        texts.push_back("-artifact_prefix=" + here);
+    for ( std::string& arg : texts )
+        pointers.push_back(&arg[0]);
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(texts.size());
+    *argv = pointers.data();
+}
+
 } // anonymous namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    ArtifactsWhereStarted(argc, argv);
     // A folder of its own, on tmpfs where there is one: every save syncs.
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string dir = std::string(base) + "/galvorance-fuzz.XXXXXX";
@@ -101,8 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::atexit(RemoveFolder);
     g_work = dir + "/game";
     const std::string home = dir + "/home";
-    if ( mkdir(g_work.c_str(), 0755) != 0 || mkdir(home.c_str(), 0755) != 0 ||
-         chdir(g_work.c_str()) != 0 )
+    g_start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if ( g_start < 0 || mkdir(g_work.c_str(), 0755) != 0 || mkdir(home.c_str(), 0755) != 0 )
     {
         std::perror(dir.c_str());
         std::abort();
@@ -121,6 +154,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Only while the input is read: the fuzzer's corpus and logs are named
+    // from where it was started.
+    if ( chdir(g_work.c_str()) != 0 )
+    {
+        std::perror(g_work.c_str());
+        std::abort();
+    }
 
     // As "preferences.ini".
     std::remove(g_userFile.c_str());
@@ -147,5 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StorePreferences(ReadPreferences());
     StorePreferences(ReadPreferences());
     rmdir("preferences.ini");
+    if ( fchdir(g_start) != 0 )
+    {
+        std::perror("the starting folder");
+        std::abort();
+    }
     return 0;
 }
