@@ -4,16 +4,22 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <grp.h>
+#include <linux/fuse.h>
+#include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -700,6 +706,14 @@ TEST_F(PreferencesTest, ASharedFolderTakesNoMembersLinkAndKeepsTheGroup)
              ASSERT_EQ(symlink("common.ini", link.c_str()), 0);
          },
          shared + "/common.ini", chosen, {}},
+        // Only the group's members may write it after the save.
+        {"a member's file anyone may write",
+         [&] {
+             WriteFile(link, Defaults);
+             ASSERT_EQ(chown(link.c_str(), member, players), 0);
+             ASSERT_EQ(chmod(link.c_str(), 0777), 0);
+         },
+         link, chosen, {}},
         // A choices file runs nothing: the new one drops the bit.
         {"a member's set-group-id file",
          [&] {
@@ -928,13 +942,26 @@ TEST_F(PreferencesTest, AFolderUnderTwoNamesKeepsOneEntry)
     ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", false, 2}, "back");
 }
 
-// What an earlier save killed midway left, under this launcher's process id
-// as a sandbox's launcher always has it, or under any other name.
+// What earlier saves killed midway left beside either file: the player's
+// own under this launcher's names, long ago, are removed by the next save;
+// one of a save going on, another user's, or of another name, stays (under
+// this launcher's process id as a sandbox's launcher always has it).
 TEST_F(PreferencesTest, ALeftoverTemporaryFileBlocksNoSave)
 {
-    const std::string leftover = "preferences.ini." + std::to_string(getpid()) + ".tmp";
+    const std::string other = "preferences.ini." + std::to_string(getpid()) + ".tmp";
+    const std::string gone = "preferences.ini.00000000deadbeef.tmp";
+    const std::string going = "preferences.ini.00000000cafef00d.tmp";
+    const std::string others = "preferences.ini.0123456789abcdef.tmp";
+    for ( const std::string& name : {other, gone, going, others} )
+    {
+        WriteFile(name, "half");
+        Backdate(name, name == going ? 0 : 3600);
+    }
+    ASSERT_EQ(chown(others.c_str(), 4343, 4343), 0);
+    const std::string gonePerUser = HomePath(".galvorance_launcher.00000000deadbeef.tmp");
+    WriteFile(gonePerUser, "half");
+    Backdate(gonePerUser, 3600);
     WriteFile("preferences.ini", Defaults);
-    WriteFile(leftover, "half");
     for ( const char* choice : {"0", "2"} )
     {
         FrameControls controls(LoadedFrame(nullptr));
@@ -944,29 +971,49 @@ TEST_F(PreferencesTest, ALeftoverTemporaryFileBlocksNoSave)
         ExpectLog(LogLines(), {}, std::string("Exit with quality ") + choice);
         EXPECT_EQ(Stored(), Prefs("0", "1920x1080", "1", choice));
     }
-    EXPECT_EQ(Names("."), Strings({"home", "preferences.ini", leftover}));
-    EXPECT_EQ(ReadFile(leftover), "half");
+    Strings left = {"home", "preferences.ini", other, going, others};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names("."), left);
+    EXPECT_EQ(ReadFile(other), "half");
     EXPECT_FALSE(FileExists(UserFile()));
+
+    // Into the per-user file, around a pipe.
+    std::remove("preferences.ini");
+    ASSERT_EQ(mkfifo("preferences.ini", 0666), 0);
+    FrameControls controls(LoadedFrame(nullptr));
+    ClickButton(controls.exit);
+    EXPECT_EQ(Names(HomePath("")), Strings({".galvorance_launcher"}));
 }
 
 // A dotfile manager's link in the home, the player's own: the save goes
-// through it to the file it names, as the save of "preferences.ini" does.
+// through it to the file it names, as the save of "preferences.ini" does,
+// and makes that file where it is not there yet.
 TEST_F(ReadOnlyGameFolderTest, APlayersOwnLinkToThePerUserFileStays)
 {
     const std::string kept = HomePath("dotfiles/launcher");
     ASSERT_EQ(mkdir(HomePath("dotfiles").c_str(), 0755), 0);
-    WriteFile(kept, "# mine\n");
     ASSERT_EQ(symlink("dotfiles/launcher", UserFile().c_str()), 0);
+    for ( const char* held : {"# mine\n", ""} )
+    {
+        const bool made = *held != '\0';
+        SCOPED_TRACE(made ? "a file of the player's" : "a file not made yet");
+        std::remove(kept.c_str());
+        if ( made )
+            WriteFile(kept, held);
 
-    FrameControls controls(LoadedFrame(nullptr));
-    controls.quality->SetSelection(0);
-    ClickButton(controls.exit);
-    char target[64] = {};
-    ASSERT_GT(readlink(UserFile().c_str(), target, sizeof target - 1), 0) << "no link any more";
-    EXPECT_STREQ(target, "dotfiles/launcher");
-    EXPECT_EQ(ReadFile(kept), Noted(Prefs("0", "1920x1080", "1", "0")) + "# mine\n");
-    EXPECT_EQ(Names(HomePath("")), Strings({".galvorance_launcher", "dotfiles"}));
-    EXPECT_EQ(Names(HomePath("dotfiles")), Strings({"launcher"}));
+        ClearLog();
+        FrameControls controls(LoadedFrame(nullptr));
+        if ( !made )
+            ExpectLog(LogLines(), StartLog(ValueLines("0", "1920x1080", "1", "1")), "start");
+        controls.quality->SetSelection(0);
+        ClickButton(controls.exit);
+        char target[64] = {};
+        ASSERT_GT(readlink(UserFile().c_str(), target, sizeof target - 1), 0) << "no link any more";
+        EXPECT_STREQ(target, "dotfiles/launcher");
+        EXPECT_EQ(ReadFile(kept), Noted(Prefs("0", "1920x1080", "1", "0")) + held);
+        EXPECT_EQ(Names(HomePath("")), Strings({".galvorance_launcher", "dotfiles"}));
+        EXPECT_EQ(Names(HomePath("dotfiles")), Strings({"launcher"}));
+    }
 }
 
 namespace
@@ -1015,4 +1062,272 @@ TEST_F(PreferencesTest, OnlyParsingTheFilesSilencesTheToolkitsChecks)
     EXPECT_GE(lines.m_lines, 4) << "the four value lines";
     EXPECT_EQ(g_assertions, 4) << "a check after parsing must reach the handler";
     EXPECT_EQ(FrameControls(frame).device->GetSelection(), 0);
+}
+
+// What stands as "preferences.ini" and is no regular file, in a folder the
+// player may write: a save leaves it as it is and keeps the choices in the
+// per-user file, saying why; the null device keeps nothing, quietly.
+TEST_F(PreferencesTest, ASaveReplacesOnlyARegularFile)
+{
+    constexpr uid_t member = 4343; // another player of a shared folder
+    const std::string nodes = WorkPath("nodes");
+    ASSERT_EQ(mkdir(nodes.c_str(), 0755), 0);
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant;
+        mode_t type; // of what stays at the link's end
+        std::string what;
+    } cases[] = {
+        {"a link to a device node", [&] {
+             ASSERT_EQ(mknod((nodes + "/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+             ASSERT_EQ(symlink((nodes + "/zero").c_str(), "preferences.ini"), 0);
+         }, S_IFCHR, "a device"},
+        {"a pipe", [] { ASSERT_EQ(mkfifo("preferences.ini", 0666), 0); }, S_IFIFO, "a pipe"},
+        {"another user's node", [&] {
+             ASSERT_EQ(mknod("preferences.ini", S_IFCHR | 0666, makedev(1, 5)), 0);
+             ASSERT_EQ(chown("preferences.ini", member, member), 0);
+         }, S_IFCHR, "a device"},
+    };
+    int n = 0;
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        const std::string game = WorkPath("game" + std::to_string(++n));
+        ASSERT_EQ(mkdir(game.c_str(), 0777), 0);
+        ASSERT_EQ(chdir(game.c_str()), 0);
+        std::remove(UserFile().c_str());
+        c.plant();
+        ASSERT_FALSE(HasFatalFailure());
+
+        ClearLog();
+        FrameControls first(LoadedFrame(nullptr));
+        ExpectLog(LogLines(),
+                  Concat({"Error: 'preferences.ini' is not read: it is not a regular file."},
+                         ValueLines("0", "1920x1080", "1", "1")),
+                  "first start");
+        first.quality->SetSelection(2);
+        ClearLog();
+        ClickButton(first.exit);
+        ExpectLog(LogLines(),
+                  {"Error: 'preferences.ini' is " + c.what + ", which a save does not replace.",
+                   "Error: Error saving user configuration data."},
+                  "Exit");
+        struct stat status;
+        ASSERT_EQ(stat("preferences.ini", &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.type) << "it stays what it was";
+        EXPECT_EQ(Names("."), Strings({"preferences.ini"}));
+        EXPECT_EQ(ReadFile(UserFile()), Noted(Prefs("0", "1920x1080", "0", "2")));
+
+        FrameControls second(LoadedFrame(nullptr));
+        ExpectShown(second, {0, "1920x1080", false, 2}, "second start");
+    }
+}
+
+// The usual way to keep a program from saving, here with a null device of
+// the test's own: every start is a first one, and nothing is said or kept.
+TEST_F(PreferencesTest, ALinkToTheNullDeviceKeepsNothing)
+{
+    const std::string null = WorkPath("null");
+    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(symlink(null.c_str(), "preferences.ini"), 0);
+    for ( const char* start : {"first start", "second start"} )
+    {
+        SCOPED_TRACE(start);
+        ClearLog();
+        FrameControls controls(LoadedFrame(nullptr));
+        ExpectShown(controls, DefaultsShown, start);
+        controls.quality->SetSelection(2);
+        ClickButton(controls.exit);
+        ExpectLog(LogLines(), ValueLines("0", "1920x1080", "1", "1"), start);
+        struct stat status;
+        ASSERT_EQ(lstat(null.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+        EXPECT_FALSE(FileExists(UserFile()));
+        EXPECT_EQ(Names("."), Strings({"home", "null", "preferences.ini"}));
+    }
+}
+
+// Choices the per-user file kept for this folder while it could not take
+// them; then the home is read-only and the folder writable: "Reset Settings"
+// and "Exit" save the defaults, the group cannot be dropped, and the next
+// start shows the defaults all the same.
+TEST_F(PreferencesTest, TheChoiceSavedLastIsShownNextWhereAnOlderOneCannotBeDropped)
+{
+    const std::string older = Noted(Prefs("0", "1920x1080", "0", "2"));
+    WriteFile(UserFile(), older);
+    MountReadOnly(HomePath(""));
+
+    FrameControls first(LoadedFrame(nullptr));
+    ExpectShown(first, {0, "1920x1080", false, 2}, "first start");
+    ClickButton(first.reset);
+    ClickButton(first.exit);
+    EXPECT_EQ(Stored(), Defaults);
+    EXPECT_EQ(ReadFile(UserFile()), older);
+
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), DefaultsShown, "second start");
+}
+
+// A start in one folder looks at no other folder the per-user file notes:
+// one on a network or FUSE mount that hangs would hold up every start. The
+// mount here answers every request with an error, and counts them.
+class CountingMount
+{
+public:
+    explicit CountingMount(const std::string& path) : m_path(path)
+    {
+        m_device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        EXPECT_GE(m_device, 0) << "/dev/fuse: " << std::strerror(errno);
+        EXPECT_EQ(pipe2(m_stop, O_CLOEXEC), 0);
+        const std::string options = "fd=" + std::to_string(m_device) +
+                                    ",rootmode=40000,user_id=0,group_id=0";
+        m_mounted = mount("counting", path.c_str(), "fuse", MS_NOSUID | MS_NODEV,
+                          options.c_str()) == 0;
+        EXPECT_TRUE(m_mounted) << path << ": " << std::strerror(errno);
+        if ( m_mounted )
+            m_answering = std::thread([this] { Answer(); });
+    }
+    ~CountingMount()
+    {
+        if ( m_mounted )
+        {
+            EXPECT_EQ(umount2(m_path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+        EXPECT_EQ(write(m_stop[1], "", 1), 1);
+        if ( m_answering.joinable() )
+            m_answering.join();
+        close(m_stop[0]);
+        close(m_stop[1]);
+        close(m_device);
+    }
+
+    CountingMount(const CountingMount&) = delete;
+    CountingMount& operator=(const CountingMount&) = delete;
+
+    // The requests past the first, the kernel's own greeting.
+    int Requests() const { return m_requests; }
+
+private:
+    void Answer()
+    {
+        std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 65536);
+        for ( ;; )
+        {
+            pollfd ready[] = {{m_device, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if ( poll(ready, 2, -1) < 0 || ready[1].revents || !(ready[0].revents & POLLIN) )
+                return;
+            const ssize_t got = read(m_device, buffer.data(), buffer.size());
+            if ( got < static_cast<ssize_t>(sizeof(fuse_in_header)) )
+                return;
+            fuse_in_header in;
+            std::memcpy(&in, buffer.data(), sizeof in);
+            if ( in.opcode == FUSE_FORGET || in.opcode == FUSE_BATCH_FORGET )
+                continue;
+            struct
+            {
+                fuse_out_header header;
+                fuse_init_out init;
+            } out = {};
+            out.header.unique = in.unique;
+            out.header.len = sizeof out.header;
+            if ( in.opcode == FUSE_INIT )
+            {
+                fuse_init_in asked;
+                std::memcpy(&asked, buffer.data() + sizeof in, sizeof asked);
+                out.init.major = FUSE_KERNEL_VERSION;
+                out.init.minor = asked.minor;
+                out.init.max_readahead = asked.max_readahead;
+                out.init.max_write = 4096;
+                out.header.len += FUSE_COMPAT_22_INIT_OUT_SIZE;
+            }
+            else
+            {
+                ++m_requests;
+                out.header.error = -EIO;
+            }
+            (void)write(m_device, &out, out.header.len);
+        }
+    }
+
+    const std::string m_path;
+    int m_device = -1;
+    int m_stop[2] = {-1, -1};
+    bool m_mounted = false;
+    std::atomic<int> m_requests{0};
+    std::thread m_answering;
+};
+
+TEST_F(ReadOnlyGameFolderTest, AStartLooksAtNoOtherFolderNoted)
+{
+    const std::string away = WorkPath("away");
+    ASSERT_EQ(mkdir(away.c_str(), 0755), 0);
+    MountOverItself(away);
+    const CountingMount mount(away);
+    ASSERT_FALSE(HasFatalFailure());
+    // As a launcher of before noted it, by its name alone, and as one notes it now.
+    WriteFile(UserFile(), "[folder-1]\nfolder=" + away + "/game\n" +
+                              Prefs("0", "1920x1080", "0", "0") + "[folder-2]\nfolder=" + away +
+                              "/other\nidentity=1:2\n" + Prefs("0", "1920x1080", "0", "0"));
+
+    FrameControls first(LoadedFrame(nullptr));
+    ExpectShown(first, DefaultsShown, "first start");
+    first.quality->SetSelection(2);
+    ClickButton(first.exit);
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", true, 2}, "second start");
+    EXPECT_EQ(mount.Requests(), 0) << "the other folders' mount was asked";
+}
+
+// The toolkit's parser quotes what the file holds in its messages: they
+// reach the log escaped, and a flood of them only as a count.
+TEST_F(PreferencesTest, TheParsersMessagesAreEscapedAndBounded)
+{
+    const struct
+    {
+        const char* name;
+        std::string stored;
+        Strings log; // before the four value lines
+    } cases[] = {
+        {"control characters in keys and a group header",
+         "k\x1c" "CMD: ./forged=1\nk\x1c" "CMD: ./forged=2\n[g]\x0b" "CMD: ./forged\n",
+         {"Warning: file '', line 2: key 'k\\x1CCMD: ./forged' was first found at line ...",
+          "Warning: entry 'k\\x1CCMD: ./forged' appears more than once in group ''",
+          "Warning: file '', line 3: '\\x0BCMD: ./forged' ignored after group header."}},
+        {"a flood of repeated keys", Repeated("quality=1\n", 100000),
+         Concat(Strings(10, "Warning: *"),
+                {"Warning: 199988 more messages of the parser are not shown."})},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        LoadedFrame(c.stored.c_str());
+        Strings log = LogLines();
+        ExpectLog(Strings(log.begin(), log.end() - std::min<size_t>(log.size(), 4)), c.log,
+                  c.name);
+    }
+}
+
+// A folder past the longest name the system takes, and the same folder under
+// a short name: one folder, whose choices the per-user file keeps.
+TEST_F(PreferencesTest, AFolderOfAnyLengthIsOneFolderUnderEveryName)
+{
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    for ( int depth = 0; depth < 20; ++depth )
+    {
+        const std::string name(250, 'a' + depth);
+        ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(name.c_str()), 0);
+    }
+    // Saves go around a pipe.
+    ASSERT_EQ(mkfifo("preferences.ini", 0666), 0);
+    const std::string shortName = WorkPath("short");
+    ASSERT_EQ(mkdir(shortName.c_str(), 0755), 0);
+    MountOverItself(shortName, ".");
+
+    FrameControls first(LoadedFrame(nullptr));
+    first.quality->SetSelection(2);
+    ClickButton(first.exit);
+
+    ASSERT_EQ(chdir(shortName.c_str()), 0);
+    ExpectShown(FrameControls(LoadedFrame(nullptr)), {0, "1920x1080", false, 2}, "the short name");
 }
