@@ -154,9 +154,11 @@ class StartGame(unittest.TestCase):
 
     def test_inside_a_snap_the_game_directory_stays_one_argument(self):
         # Blanks, quotes and backslashes must not split it; a UTF-8 name must
-        # not make the launcher lose the snap variables.
+        # not make the launcher lose the snap variables; a line end in either
+        # name reaches the game as it is and the log escaped, forging no line.
         for name, data_name in [("my \"odd\" game's \\dir", "user data"),
-                                ("gäme dïr", "üser data")]:
+                                ("gäme dïr", "üser data"),
+                                ("game\n12:00:00: CMD: ./forged", "user\ndata")]:
             with self.subTest(name=name):
                 run = LauncherRun(self)
                 snap = os.path.join(run.root, name)
@@ -170,14 +172,21 @@ class StartGame(unittest.TestCase):
 
                 run.wait_for_file(os.path.join(snap, "game-args.txt"), "the game's start")
                 game = snap + "/Galvorance.x86_64"
-                self.assertEqual(read_lines(os.path.join(snap, "game-args.txt")), [game] + OPTIONS)
-                self.assertEqual(read_lines(os.path.join(snap, "game-cwd.txt")), [data])
+                self.assertEqual(run.read("game-args.txt", snap).decode(),
+                                 "".join(arg + "\n" for arg in [game] + OPTIONS))
+                self.assertEqual(run.read("game-cwd.txt", snap).decode(), data + "\n")
                 self.assertEqual(run.read("game-preferences.ini", snap).decode(), DEFAULTS)
+
+                def shown(text):
+                    return text.replace("\n", "\\n")
+
                 self.assertEqual(run.log_texts()[:2],
-                                 ["SNAP_USER_DATA detected, Change working directory to: " + data,
-                                  "SNAP detected, Set executable directory to: " + snap])
-                self.assertEqual([t for t in run.log_texts() if t.startswith("CMD: ")],
-                                 ["CMD: " + game + " " + OPTIONS_TEXT])
+                                 ["SNAP_USER_DATA detected, Change working directory to: " +
+                                  shown(data),
+                                  "SNAP detected, Set executable directory to: " + shown(snap)])
+                # After the snap lines, only the launcher's own line names a command.
+                self.assertEqual([t for t in run.log_texts()[2:] if "CMD: " in t],
+                                 ["CMD: " + shown(game) + " " + OPTIONS_TEXT])
 
     def test_a_fast_double_press_starts_one_game(self):
         run = LauncherRun(self)
