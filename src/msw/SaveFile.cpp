@@ -20,7 +20,8 @@ Read OpenToRead(const wxString& name, wxFile& file, wxString& why)
         // As the toolkit tells it: the system's error, not the C library's.
         const unsigned long error = ::GetLastError();
         why = wxString::Format("error %lu: %s", error, wxSysErrorMsgStr(error));
-        return error == ERROR_FILE_NOT_FOUND ? Read::Missing : Read::Unopened;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Read::Missing
+                                                                           : Read::Unopened;
     }
     file.Attach(fd);
     return Read::Done;

@@ -18,8 +18,17 @@ prefs = preferences_file
 
 
 def noted(choices, folder, n=1):
-    """The per-user file's group of the choices saved for a game folder, the n-th it keeps."""
+    """The per-user file's group of the choices saved for a game folder, the n-th it keeps:
+    its name, device and inode, and the preferences.ini it went around as that stands now."""
+    status = os.stat(folder)
+    try:
+        file = os.stat(os.path.join(folder, "preferences.ini"))
+        instead_of = b"%d:%d:%d.%09d" % (file.st_dev, file.st_ino, file.st_mtime_ns // 10**9,
+                                         file.st_mtime_ns % 10**9)
+    except FileNotFoundError:
+        instead_of = b"none"
     return (b"[folder-%d]\nfolder=" % n + os.fsencode(os.path.realpath(folder)) + b"\n"
+            + b"identity=%d:%d\ninstead-of=" % (status.st_dev, status.st_ino) + instead_of + b"\n"
             + choices)
 
 

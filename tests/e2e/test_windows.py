@@ -7,6 +7,7 @@ with it (tests/windows/stand_in_game.cpp), which a test copies into the
 launcher's working directory as Galvorance.exe."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -254,9 +255,13 @@ class PerUserFile(unittest.TestCase):
         self.assertEqual(run.read("preferences.ini"), stored)
         with open(user_file, "rb") as f:
             # With the game folder they belong to, its backslashes escaped.
+            # What tells it apart: its name as Windows compares names; and the
+            # file it went around (volume, index, time of writing).
             folder = windows_path(os.path.realpath(run.cwd)).replace("\\", "\\\\")
-            self.assertEqual(f.read(), windows_lines(b"[folder-1]\nfolder=" + folder.encode()
-                                                     + b"\n" + preferences_file(quality=2)))
+            group = (b"[folder-1]\nfolder=" + folder.encode() + b"\nidentity="
+                     + folder.upper().encode() + b"\ninstead-of=")
+            self.assertRegex(f.read(), re.escape(windows_lines(group)) + rb"[0-9:]+\r\n"
+                             + re.escape(windows_lines(preferences_file(quality=2))) + rb"\Z")
         self.assertEqual(run.log_texts(), value_lines(quality=0) + [
             "Error: can't open file 'preferences.ini' (error 5: Access denied.)",
             "Error: Error saving user configuration data."])
