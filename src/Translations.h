@@ -4,6 +4,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+class wxMsgCatalog;
+
 // The domain of the launcher's own texts.
 inline constexpr const char* CatalogDomain = "galvorance-launcher";
 
@@ -24,5 +26,15 @@ wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalo
 
 // The languages with a catalog in the program.
 wxArrayString CatalogLanguages();
+
+// The C library's own catalog of its messages for a language, where the
+// system has it (SystemReason.h); none on Windows.
+wxMsgCatalog* SystemCatalog(const wxString& language);
+
+// The toolkit's own texts (a text field's menu) in the desktop's language,
+// where the system has that locale: the process's message locale only, so
+// that time stamps and numbers read as they always have; the C library's
+// messages, and so every system error the log writes, stay English.
+void UseDesktopMessages();
 
 #endif // GALVORANCE_TRANSLATIONS_H
