@@ -8,8 +8,8 @@ import tempfile
 import unittest
 
 from accessibility import AccessibilityBus, module_bus
-from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, game_options, monitor_areas,
-                      preferences_file, write_stand_in_game)
+from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, Xvfb, centred_within, game_options,
+                      monitor_areas, preferences_file, wait_until, write_stand_in_game)
 
 PO_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "po")
 
@@ -120,6 +120,37 @@ class Languages(unittest.TestCase):
         for env, language in cases:
             with self.subTest(env=env):
                 self.assertSpeaks(env, catalog(language) if language else english)
+
+    def test_the_window_is_centred_as_fitted_to_its_texts(self):
+        # German with the gamepad hint makes the widest window; without a
+        # window manager the launcher's own placing is what the player sees.
+        server = Xvfb(size="1024x768").start()
+        self.addCleanup(server.stop)
+        run = LauncherRun(self, display=server.display)
+        for name in LANGUAGE_VARIABLES:
+            run.env.pop(name, None)
+        run.env.update({"LANG": "de_DE.UTF-8", "SNAP": "/snap/galvorance/1"})
+        run.start()
+        window = run.x().create_resource_object("window", run.wait_window())
+        [monitor] = monitor_areas(server.display)
+
+        def box():
+            geometry = window.get_geometry()
+            origin = window.translate_coords(run.x().screen().root, 0, 0)
+            return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+        # Across exactly; down, the toolkit counts the title bar it expects a
+        # window manager to add.
+        def centred():
+            x, y, width, height = box()
+            return (centred_within((x, 0, width, monitor[3]), monitor)
+                    and 0 <= y and y + height <= monitor[3]
+                    and abs(2 * y + height - monitor[3]) <= 0.05 * monitor[3])
+
+        if not wait_until(centred):
+            self.fail(f"the window at {box()} is not centred on the monitor at {monitor}")
+        run.close_box()
+        self.assertEqual(run.wait_exit(), 0)
 
     def test_what_the_launcher_stores_logs_and_sends_is_english_in_every_language(self):
         # The same choices, made in English and in German: preferences.ini,
