@@ -87,7 +87,7 @@ wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalo
     return wxString();
 }
 
-void UseTranslations(const wxString& language)
+wxString UseTranslations(const wxString& language)
 {
     UseDesktopMessages();
     const wxString chosen =
@@ -97,7 +97,8 @@ void UseTranslations(const wxString& language)
     wxTranslations::Set(translations);
     // English needs no catalog: its texts are the sources' own.
     if ( chosen.empty() )
-        return;
+        return chosen;
     translations->SetLanguage(chosen);
     translations->AddCatalog(CatalogDomain, wxLANGUAGE_ENGLISH_US);
+    return chosen;
 }

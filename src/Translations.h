@@ -11,8 +11,10 @@ inline constexpr const char* CatalogDomain = "galvorance-launcher";
 
 // Puts the player's texts into a language from then on, through the
 // catalogs built into the program: the one named, or else the desktop's
-// (ChooseLanguage of DesktopLanguages). The process locale is left as it is.
-void UseTranslations(const wxString& language = wxString());
+// (ChooseLanguage of DesktopLanguages). Returns the catalog's language, empty
+// for English. Of the process locale only the message locale changes
+// (UseDesktopMessages).
+wxString UseTranslations(const wxString& language = wxString());
 
 // The languages the player asks for, most wanted first, as the platform
 // names them ("de_DE.UTF-8", "pt-BR", ...); none where the desktop asks for

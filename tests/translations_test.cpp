@@ -7,12 +7,15 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
 
+#include "MainFrame.h"
+#include "NativeLook.h"
 #include "Translations.h"
 
 namespace
@@ -125,6 +128,43 @@ TEST_F(LauncherTest, TheToolkitsOwnMenuIsInTheDesktopsLanguage)
         EXPECT_NE(std::find(menu.labels.begin(), menu.labels.end(), german), menu.labels.end())
             << german << " in " << ::testing::PrintToString(menu.labels);
     EXPECT_STREQ(std::strerror(EROFS), "Read-only file system");
+}
+
+// Chinese is drawn in the forms of the catalog's language whatever the
+// locale: the font fontconfig gives the heading's Pango context for its text.
+TEST_F(LauncherTest, ChineseIsDrawnInTheCatalogsForms)
+{
+    const struct
+    {
+        const char* catalog;
+        const char* family;
+    } cases[] = {{"zh_CN", "Noto Sans CJK SC"}, {"zh_TW", "Noto Sans CJK TC"}};
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.catalog);
+        DrawTextsFor(UseTranslations(c.catalog));
+        MainFrame* frame = NewFrame();
+        frame->Show();
+        const wxStaticText* heading = nullptr;
+        for ( const wxWindow* child : ControlsParent(frame)->GetChildren() )
+        {
+            if ( child->GetLabel() == _("Graphic Options") )
+                heading = dynamic_cast<const wxStaticText*>(child);
+        }
+        DrawTextsFor(wxString());
+        wxTranslations::Set(nullptr);
+        ASSERT_NE(heading, nullptr);
+        GtkWidget* const label = heading->GetHandle();
+        PangoContext* const context = gtk_widget_get_pango_context(label);
+        const std::string text = gtk_label_get_text(GTK_LABEL(label));
+        GList* const items = pango_itemize(context, text.c_str(), 0, text.size(), nullptr, nullptr);
+        ASSERT_NE(items, nullptr);
+        auto* const item = static_cast<PangoItem*>(items->data);
+        PangoFontDescription* const font = pango_font_describe(item->analysis.font);
+        EXPECT_STREQ(pango_font_description_get_family(font), c.family) << text;
+        pango_font_description_free(font);
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    }
 }
 
 #endif // __WXGTK__
