@@ -55,6 +55,9 @@ wxArrayString CatalogLanguages()
     return languages;
 }
 
+namespace
+{
+
 // Regions that read the script of another region's catalog.
 const struct
 {
@@ -65,6 +68,8 @@ const struct
     {"zh_MO", "zh_TW"},
     {"zh_SG", "zh_CN"},
 };
+
+} // anonymous namespace
 
 wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalogs)
 {

@@ -181,7 +181,6 @@ void UseLinkColours(wxHyperlinkCtrl* link, const char* normal,
     g_object_unref(provider);
 }
 
-// The toolkit does not always know where the focus is; GTK does.
 namespace
 {
 
@@ -227,6 +226,7 @@ void DrawTextsFor(const wxString& language)
     g_languageHook = g_signal_add_emission_hook(joined, 0, SetWidgetLanguage, drawn, nullptr);
 }
 
+// The toolkit does not always know where the focus is; GTK does.
 KeptFocus::KeptFocus(wxWindow* window) : m_window(window)
 {
     GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
