@@ -23,6 +23,7 @@
 #include "MonitorBadge.h"
 #include "Monitors.h"
 #include "NativeLook.h"
+#include "SystemReason.h"
 #include "links.h"
 
 namespace
@@ -95,10 +96,17 @@ void StoreTelling(wxWindow* parent, const GameChoices& choices)
     UnsavedChoices why;
     if ( StorePreferences(choices, &why) )
         return;
+    // Which place refused them and why, in the player's words: the log
+    // already holds the English.
+    const wxString folder = wxString::Format(_("In the game's folder: %s."),
+                                             PlayerReasonOf(why.folderError));
+    // TRANSLATORS: the per-user file's path, then the reason.
+    const wxString user = wxString::Format(_("In your own settings, %s: %s."), why.userFile,
+                                           PlayerReasonOf(why.userError));
     ShowMessage(parent,
                 wxString::Format(_("Your choices could not be saved, neither in the game's "
                                    "folder nor in your own settings.\n\n%s\n\n%s"),
-                                 why.folderError, why.userError),
+                                 folder, user),
                 _("Choices not saved"), wxICON_WARNING);
 }
 
@@ -216,8 +224,9 @@ void MainFrame::Initialize()
     buttons->Add(new wxButton(parent, ID_BUTTON_EXIT, _("Exit")), 0, 0, 0);
     column->Add(buttons, 0, wxALL, FromDIP(10));
 
-    Centre(wxBOTH);
     FitToControls(this, parent, mainSizer);
+    // Once it has its size, on the monitor it opens on.
+    Centre(wxBOTH);
 
     m_monitorWatch = std::make_unique<MonitorWatch>(
         this, [this] { OnMonitorsChanged(); });
@@ -236,7 +245,7 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
         CloseAndWakeUp();
         // A window waiting for deletion is refused as a parent.
         ShowMessage(nullptr, _("This operating system is not compatible with the game!"),
-                    _("Start Game"), wxICON_INFORMATION);
+                    _("Message"), wxICON_INFORMATION);
         return;
     }
 

@@ -123,11 +123,12 @@ bool Application::OnInit()
 
     // Before another thread runs: reading the catalogs swaps a global
     // conversion for a moment.
-    UseTranslations();
+    const wxString language = UseTranslations();
     // Started as early as a window is certain: it can go on while the rest
     // is set up.
     const auto icon = StartDecodingIcon(icon_xpm);
     PrepareLooks();
+    DrawTextsFor(language);
     wxImage::AddHandler(new wxPNGHandler);
 
     auto* frame = new MainFrame();

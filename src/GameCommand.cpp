@@ -1,4 +1,5 @@
 #include "GameCommand.h"
+#include "SystemReason.h"
 #include "WorkingFolder.h"
 
 #include <utility>
@@ -87,7 +88,7 @@ bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
 
 GameProblem WhyGameCannotStart(wxOperatingSystemId family, const wxString& game)
 {
-    const auto fault = [](GameFault fault) { return GameProblem{fault, wxString()}; };
+    const auto fault = [](GameFault fault) { return GameProblem{fault, 0}; };
     wxString file = game;
     if ( family == wxOS_WINDOWS_NT || family == wxOS_WINDOWS_9X )
     {
@@ -169,8 +170,15 @@ GameProblemText TellGameProblem(const GameProblem& problem, const wxString& game
                                     "application bundle."),
                         game, folder);
         default:
+        {
+            // The system's reason in English for the log, in the player's
+            // language for the message box.
             // TRANSLATORS: the game's file, its folder, then the system's reason.
-            return Tell(wxTRANSLATE("The game cannot be started: %s in %s could not be run (%s)."),
-                        game, folder, problem.reason);
+            const char* const sentence =
+                wxTRANSLATE("The game cannot be started: %s in %s could not be run (%s).");
+            return {wxString::Format(sentence, game, folder, LoggedReason(problem.error)),
+                    wxString::Format(wxGetTranslation(sentence), game, folder,
+                                     PlayerReason(problem.error))};
+        }
     }
 }

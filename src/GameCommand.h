@@ -56,7 +56,7 @@ enum class GameFault
 struct GameProblem
 {
     GameFault fault = GameFault::None;
-    wxString reason; // the system's own words for NotRun, where it gives any
+    int error = 0; // the system's error number for NotRun, where it gives one
 };
 
 // Why the game file of a command cannot be started, or GameFault::None when
@@ -90,7 +90,7 @@ void NoteStartEnvironment();
 // Starts the game without a shell and without waiting for it, in the working
 // directory and with the launcher's environment (NoteStartEnvironment); the
 // game runs on after the launcher ends. Returns GameFault::NotRun, with the
-// system's words where it has any, or GameFault::None once the game runs.
+// system's error where it gives one, or GameFault::None once the game runs.
 GameProblem StartGame(const wxArrayString& arguments);
 
 #endif // GALVORANCE_GAMECOMMAND_H

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <wx/iconbndl.h>
+#include <wx/string.h>
 
 class wxChoice;
 class wxFrame;
@@ -34,6 +35,11 @@ wxWindow* MakeControlsParent(wxFrame* frame);
 
 // Lays out the controls made in parent by sizer, and fits frame to them.
 void FitToControls(wxFrame* frame, wxWindow* parent, wxSizer* sizer);
+
+// Draws the texts of every window made from then on for a catalog's
+// language ("zh_CN"; none for the toolkit's own choice): the glyph forms of
+// Chinese and Japanese characters follow the language, not the locale.
+void DrawTextsFor(const wxString& language);
 
 // Makes label the one a screen reader announces for control.
 void TieLabel(wxStaticText* label, wxWindow* control);

@@ -543,6 +543,7 @@ bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
         // A file that may not be read is left alone, for the reason logged
         // when it was looked at.
         why.userError = error.Text().empty() ? user.Refusal() : error.Text();
+        why.userFile = UserFileName();
     }
     wxLogError("The choices could not be saved in '%s' either.", Printable(UserFileName()));
     if ( unsaved )

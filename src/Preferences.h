@@ -32,6 +32,7 @@ struct UnsavedChoices
 {
     wxString folderError; // of "preferences.ini"
     wxString userError;   // of the per-user file
+    wxString userFile;    // the per-user file's path
 };
 
 // Replaces "preferences.ini" with the four choices in one step, on the disk

@@ -3,6 +3,7 @@
 #include <wx/strconv.h>
 #include <wx/translation.h>
 
+#include "SystemReason.h"
 #include "catalogs.h"
 
 namespace
@@ -15,6 +16,8 @@ class BuiltInCatalogs : public wxTranslationsLoader
 public:
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& language) override
     {
+        if ( domain == SystemDomain )
+            return SystemCatalog(language);
         if ( domain != CatalogDomain )
             return nullptr;
         for ( const auto& catalog : Catalogs )
@@ -52,6 +55,22 @@ wxArrayString CatalogLanguages()
     return languages;
 }
 
+namespace
+{
+
+// Regions that read the script of another region's catalog.
+const struct
+{
+    const char* region;
+    const char* catalog;
+} SameScript[] = {
+    {"zh_HK", "zh_TW"},
+    {"zh_MO", "zh_TW"},
+    {"zh_SG", "zh_CN"},
+};
+
+} // anonymous namespace
+
 wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalogs)
 {
     for ( wxString name : wanted )
@@ -59,6 +78,11 @@ wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalo
         // "ll_CC.codeset@modifier", or "ll-CC" on Windows.
         name = name.BeforeFirst('.').BeforeFirst('@');
         name.Replace("-", "_");
+        for ( const auto& same : SameScript )
+        {
+            if ( name == same.region )
+                name = same.catalog;
+        }
         const wxString language = name.BeforeFirst('_');
         if ( catalogs.Index(name) != wxNOT_FOUND )
             return name;
@@ -68,8 +92,9 @@ wxString ChooseLanguage(const wxArrayString& wanted, const wxArrayString& catalo
     return wxString();
 }
 
-void UseTranslations(const wxString& language)
+wxString UseTranslations(const wxString& language)
 {
+    UseDesktopMessages();
     const wxString chosen =
         language.empty() ? ChooseLanguage(DesktopLanguages(), CatalogLanguages()) : language;
     auto* translations = new wxTranslations;
@@ -77,7 +102,8 @@ void UseTranslations(const wxString& language)
     wxTranslations::Set(translations);
     // English needs no catalog: its texts are the sources' own.
     if ( chosen.empty() )
-        return;
+        return chosen;
     translations->SetLanguage(chosen);
     translations->AddCatalog(CatalogDomain, wxLANGUAGE_ENGLISH_US);
+    return chosen;
 }

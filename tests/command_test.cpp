@@ -360,29 +360,6 @@ TEST_F(LauncherTest, TheGameIsLookedForInTheFolderOfItsPath)
 namespace
 {
 
-// Answers every modal dialog at once, as if its OK was pressed, and notes
-// what message boxes said and which window they belonged to.
-class MessageRecorder : public wxModalDialogHook
-{
-public:
-    MessageRecorder() { Register(); }
-
-    Strings messages;
-    Strings okLabels;
-    std::vector<wxWindow*> parents;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        messages.push_back(box ? box->GetMessage().utf8_string() : "not a message box");
-        okLabels.push_back(box ? box->GetOKLabel().utf8_string() : "");
-        parents.push_back(dialog->GetParent());
-        return wxID_OK;
-    }
-    void Exit(wxDialog* WXUNUSED(dialog)) override {}
-};
-
 Strings CommandLines(const Strings& log)
 {
     Strings commands;
@@ -507,6 +484,33 @@ TEST_F(LauncherTest, AMissingGameIsToldInThePlayersLanguageAndLoggedInEnglish)
     EXPECT_EQ(std::count(log.begin(), log.end(),
                          "Error: The game cannot be started: ./Galvorance.x86_64 was not found in " +
                              m_dir + "."),
+              1)
+        << ::testing::PrintToString(log);
+}
+
+// The system's reason too: the C library's own words for the player's
+// language (Debian's libc-l10n). The log keeps its English though the
+// process's message locale is German.
+TEST_F(LauncherTest, TheSystemsReasonIsToldInThePlayersLanguageAndLoggedInEnglish)
+{
+    const std::string game = WorkPath("Galvorance.x86_64");
+    WriteFile(game, std::string(StandInGame).substr(std::strlen("#!/bin/sh\n")));
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+    const GermanDesktop german;
+    UseTranslations();
+    MainFrame* frame = NewFrame();
+    frame->Show();
+
+    MessageRecorder recorder;
+    ClickButton(dynamic_cast<wxButton*>(frame->FindWindow(ID_BUTTON_PLAY)));
+
+    EXPECT_EQ(recorder.messages,
+              Strings({"Das Spiel kann nicht gestartet werden: ./Galvorance.x86_64 in " + m_dir +
+                       " konnte nicht ausgeführt werden (Fehler im Format der Programmdatei)."}));
+    const Strings log = LogLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Error: The game cannot be started: ./Galvorance.x86_64 in " + m_dir +
+                             " could not be run (Exec format error)."),
               1)
         << ::testing::PrintToString(log);
 }

@@ -27,6 +27,7 @@
 #include <wx/choice.h>
 
 #include "MainFrame.h"
+#include "Translations.h"
 
 using Strings = std::vector<std::string>;
 
@@ -870,6 +871,39 @@ TEST_F(ReadOnlyGameFolderTest, BothSavesFailingNameEachReason)
         << why.folderError;
     EXPECT_EQ(why.userError.utf8_string(),
               "'" + UserFile() + "' is not read: it is not a regular file.");
+}
+
+// In German the box says which place refused the choices and why, with the
+// system's reason in German; the log keeps its English lines.
+TEST_F(ReadOnlyGameFolderTest, TheUnsavedChoicesAreToldInThePlayersLanguage)
+{
+    ASSERT_EQ(mkfifo(UserFile().c_str(), 0600), 0);
+    const GermanDesktop german;
+    UseTranslations();
+    MainFrame* frame = NewFrame();
+    frame->Show();
+    ClearLog();
+
+    MessageRecorder recorder;
+    ClickButton(dynamic_cast<wxButton*>(frame->FindWindow(ID_BUTTON_EXIT)));
+
+    EXPECT_EQ(recorder.captions, Strings({"Einstellungen nicht gespeichert"}));
+    EXPECT_EQ(recorder.messages,
+              Strings({"Ihre Einstellungen konnten weder im Spielordner noch in Ihrer "
+                       "persönlichen Einstellungsdatei gespeichert werden.\n\n"
+                       "Im Spielordner: Das Dateisystem ist nur lesbar.\n\n"
+                       "In Ihrer persönlichen Einstellungsdatei " + UserFile() +
+                       ": sie ist keine reguläre Datei."}));
+    const Strings log = LogLines();
+    for ( const std::string& pattern :
+          Strings{"Error: can't open file 'preferences.ini*' (error 30: Read-only file system)",
+           "Error: '" + UserFile() + "' is not read: it is not a regular file."} )
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) {
+                                    return fnmatch(pattern.c_str(), line.c_str(), 0) == 0;
+                                }),
+                  1)
+            << pattern << "\n" << ::testing::PrintToString(log);
 }
 
 // Read-only folders started in turn, each first with the close box or

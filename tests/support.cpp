@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include "MainFrame.h"
@@ -335,4 +337,32 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+GermanDesktop::GermanDesktop()
+{
+    for ( const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"} )
+    {
+        wxString value;
+        m_saved.emplace_back(name, wxGetEnv(name, &value) ? "=" + value.utf8_string() : "");
+    }
+    wxUnsetEnv("LC_MESSAGES");
+    wxUnsetEnv("LANG");
+    wxSetEnv("LC_ALL", "C.UTF-8");
+    wxSetEnv("LANGUAGE", "de");
+}
+
+GermanDesktop::~GermanDesktop()
+{
+    for ( const auto& [name, value] : m_saved )
+    {
+        if ( value.empty() )
+            wxUnsetEnv(name);
+        else
+            wxSetEnv(name, wxString::FromUTF8(value.substr(1)));
+    }
+#ifdef LC_MESSAGES
+    setlocale(LC_MESSAGES, "C");
+#endif
+    wxTranslations::Set(nullptr);
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 // The preferences file as the launcher writes it.
 inline std::string Prefs(const std::string& device, const std::string& resolution,
@@ -82,6 +84,47 @@ private:
     wxLog* m_oldLog = nullptr;
     std::vector<MainFrame*> m_frames;
     std::vector<std::string> m_mounts;
+};
+
+// Answers every modal dialog at once, as if its OK was pressed, and notes
+// what message boxes said, under which caption and which window they
+// belonged to.
+class MessageRecorder : public wxModalDialogHook
+{
+public:
+    MessageRecorder() { Register(); }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> captions;
+    std::vector<std::string> okLabels;
+    std::vector<wxWindow*> parents;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        messages.push_back(box ? box->GetMessage().utf8_string() : "not a message box");
+        captions.push_back(dialog->GetTitle().utf8_string());
+        okLabels.push_back(box ? box->GetOKLabel().utf8_string() : "");
+        parents.push_back(dialog->GetParent());
+        return wxID_OK;
+    }
+    void Exit(wxDialog* WXUNUSED(dialog)) override {}
+};
+
+// A German desktop for as long as it lives: LANGUAGE=de under C.UTF-8 (a
+// locale every glibc system has, and one under which gettext reads
+// LANGUAGE). The launcher's texts are chosen anew by UseTranslations.
+class GermanDesktop
+{
+public:
+    GermanDesktop();
+    ~GermanDesktop();
+    GermanDesktop(const GermanDesktop&) = delete;
+    GermanDesktop& operator=(const GermanDesktop&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_saved; // name, "" or "=value"
 };
 
 // Cases for the two-monitor server (Xorg with the dummy driver), which the

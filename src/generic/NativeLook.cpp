@@ -53,6 +53,11 @@ void UseLinkColours(wxHyperlinkCtrl* WXUNUSED(link), const char* WXUNUSED(normal
 {
 }
 
+// The system draws each language's forms by itself.
+void DrawTextsFor(const wxString& WXUNUSED(language))
+{
+}
+
 KeptFocus::KeptFocus(wxWindow* window)
     : m_window(window), m_focused(wxWindow::FindFocus())
 {

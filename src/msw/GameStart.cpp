@@ -51,5 +51,5 @@ GameProblem StartGame(const wxArrayString& arguments)
     // The system reports here only that it could not make the process.
     if ( wxExecute(argv.data(), wxEXEC_ASYNC) != 0 )
         return GameProblem();
-    return {GameFault::NotRun, wxString()};
+    return {GameFault::NotRun, 0};
 }

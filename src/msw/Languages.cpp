@@ -28,3 +28,13 @@ wxArrayString DesktopLanguages()
     }
     return languages;
 }
+
+wxMsgCatalog* SystemCatalog(const wxString& WXUNUSED(language))
+{
+    return nullptr;
+}
+
+// GTK's texts are no concern here: the system words its own controls.
+void UseDesktopMessages()
+{
+}

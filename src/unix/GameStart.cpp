@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <wx/buffer.h>
-#include <wx/log.h>
 
 // From glibc 2.34 the new process closes the launcher's descriptors itself.
 // With an older C library (a build made on an older system to run on many)
@@ -126,7 +125,7 @@ std::vector<char*> GameEnvironment()
 
 GameProblem CouldNotRun(int error)
 {
-    return {GameFault::NotRun, wxSysErrorMsgStr(error)};
+    return {GameFault::NotRun, error};
 }
 
 #ifndef GALVORANCE_HAVE_ADDCLOSEFROM

@@ -8,11 +8,19 @@ import tempfile
 import unittest
 
 from accessibility import AccessibilityBus, module_bus
-from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, game_options, monitor_areas,
-                      preferences_file, write_stand_in_game)
+from launcher import (DEFAULT_PREFERENCES, GAME, LauncherRun, Xvfb, centred_within, game_options,
+                      monitor_areas, preferences_file, wait_until, write_stand_in_game)
 
 PO_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "po")
-LANGUAGES = ["de", "fr", "es", "pt_BR", "ru", "pl", "zh_CN", "ja", "ko"]
+
+
+def tree_languages():
+    """The languages data/po/LINGUAS lists: each has a catalog in the program."""
+    with open(os.path.join(PO_DIR, "LINGUAS")) as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+LANGUAGES = tree_languages()
 # The variables a desktop sets for the language, cleared for each run.
 LANGUAGE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
 QUALITIES = ["Low / Fast", "Medium", "High Quality"]
@@ -86,8 +94,7 @@ class Languages(unittest.TestCase):
         # C, POSIX and English locales; languages without a catalog, and
         # regions of a language whose catalog is another region's.
         cases = [{}, {"LANG": "C"}, {"LC_ALL": "POSIX"}, {"LANG": "C.UTF-8"},
-                 {"LANG": "en_GB.UTF-8"}, {"LANG": "it_IT.UTF-8"}, {"LANG": "pt_PT.UTF-8"},
-                 {"LANG": "zh_TW.UTF-8"}]
+                 {"LANG": "en_GB.UTF-8"}, {"LANG": "sv_SE.UTF-8"}, {"LANG": "pt_PT.UTF-8"}]
         for env in cases:
             with self.subTest(env=env):
                 self.assertSpeaks(env, english)
@@ -97,17 +104,53 @@ class Languages(unittest.TestCase):
         # has none, so gettext goes on past it), then LC_ALL, LC_MESSAGES
         # and LANG.
         cases = [({"LANGUAGE": "fr", "LANG": "de_DE.UTF-8"}, "fr"),
-                 ({"LANGUAGE": "it:ja:de", "LANG": "de_DE.UTF-8"}, "ja"),
+                 ({"LANGUAGE": "sv:ja:de", "LANG": "de_DE.UTF-8"}, "ja"),
                  ({"LANGUAGE": "en:de", "LANG": "de_DE.UTF-8"}, "de"),
                  ({"LANGUAGE": "en", "LANG": "de_DE.UTF-8"}, None),
-                 # Under the C locale gettext reads no LANGUAGE.
+                 # Under the C locale gettext reads no LANGUAGE; under C.UTF-8 it does.
                  ({"LANGUAGE": "fr", "LANG": "C"}, None),
+                 ({"LANGUAGE": "fr", "LC_ALL": "POSIX"}, None),
+                 ({"LANGUAGE": "de", "LC_ALL": "C.UTF-8"}, "de"),
+                 # Portugal's Portuguese only where Brazil's is named.
+                 ({"LANGUAGE": "pt_PT:pt_BR", "LANG": "pt_PT.UTF-8"}, "pt_BR"),
+                 ({"LANG": "zh_HK.UTF-8"}, "zh_TW"),
                  ({"LC_ALL": "ru_RU.UTF-8", "LC_MESSAGES": "pl_PL.UTF-8", "LANG": "de_DE.UTF-8"}, "ru"),
                  ({"LC_MESSAGES": "pl_PL.UTF-8", "LANG": "de_DE.UTF-8"}, "pl"),
                  ({"LANG": "ko_KR.UTF-8", "LC_TIME": "de_DE.UTF-8"}, "ko")]
         for env, language in cases:
             with self.subTest(env=env):
                 self.assertSpeaks(env, catalog(language) if language else english)
+
+    def test_the_window_is_centred_as_fitted_to_its_texts(self):
+        # German with the gamepad hint makes the widest window; without a
+        # window manager the launcher's own placing is what the player sees.
+        server = Xvfb(size="1024x768").start()
+        self.addCleanup(server.stop)
+        run = LauncherRun(self, display=server.display)
+        for name in LANGUAGE_VARIABLES:
+            run.env.pop(name, None)
+        run.env.update({"LANG": "de_DE.UTF-8", "SNAP": "/snap/galvorance/1"})
+        run.start()
+        window = run.x().create_resource_object("window", run.wait_window())
+        [monitor] = monitor_areas(server.display)
+
+        def box():
+            geometry = window.get_geometry()
+            origin = window.translate_coords(run.x().screen().root, 0, 0)
+            return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+        # Across exactly; down, the toolkit counts the title bar it expects a
+        # window manager to add.
+        def centred():
+            x, y, width, height = box()
+            return (centred_within((x, 0, width, monitor[3]), monitor)
+                    and 0 <= y and y + height <= monitor[3]
+                    and abs(2 * y + height - monitor[3]) <= 0.05 * monitor[3])
+
+        if not wait_until(centred):
+            self.fail(f"the window at {box()} is not centred on the monitor at {monitor}")
+        run.close_box()
+        self.assertEqual(run.wait_exit(), 0)
 
     def test_what_the_launcher_stores_logs_and_sends_is_english_in_every_language(self):
         # The same choices, made in English and in German: preferences.ini,

@@ -127,7 +127,11 @@ class LinksUnderAWindowManager(unittest.TestCase):
             self.assertTrue(f.read().startswith("https://"))
 
         # A click brings the launcher back to the front; it is still running.
-        run.xdotool("mousemove", "--window", launcher, 40, 40, "click", "1")
+        # The click lands right of the links, where the page's window (placed
+        # at the screen's corner) does not reach.
+        geometry = run.x().create_resource_object("window", launcher).get_geometry()
+        run.xdotool("mousemove", "--window", launcher, geometry.width - 30, geometry.height // 2,
+                    "click", "1")
         run.wait_for(lambda: above(launcher, browser), "the launcher back in front")
         self.assertIsNone(run.proc.poll())
 

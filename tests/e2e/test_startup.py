@@ -121,11 +121,12 @@ class LogLines(unittest.TestCase):
 
 
 class WindowGeometry(unittest.TestCase):
-    def test_the_window_keeps_its_size_and_the_place_centring_gave_it(self):
+    def test_the_window_keeps_its_size_and_is_centred_as_fitted(self):
         # What a window manager is told and a player sees: the window cannot be
         # resized (minimum = maximum = its size), offers no minimise or maximise,
-        # stays above other windows, and its top-left corner is where centring
-        # the 520x520 window it was created as put it, before it was fitted.
+        # stays above other windows, and it is centred as fitted to its texts
+        # (down, the toolkit counts the title bar it expects a window manager
+        # to add).
         from Xlib import X
         from Xlib import display as xdisplay
 
@@ -149,7 +150,9 @@ class WindowGeometry(unittest.TestCase):
         self.assertTrue(hints.flags & 0x10 and hints.flags & 0x20, "no minimum and maximum size")
         self.assertEqual((hints.min_width, hints.min_height), size)
         self.assertEqual((hints.max_width, hints.max_height), size)
-        self.assertEqual((corner.x, corner.y), ((monitor[0] - 520) // 2, (monitor[1] - 520) // 2))
+        self.assertLessEqual(abs(2 * corner.x + size[0] - monitor[0]), 2, (corner.x, size, monitor))
+        self.assertLessEqual(abs(2 * corner.y + size[1] - monitor[1]), 0.05 * monitor[1],
+                             (corner.y, size, monitor))
 
         # _MOTIF_WM_HINTS: flags, functions, decorations (the window manager's buttons).
         self.assertIsNotNone(motif, "the window tells the window manager nothing of its decorations")

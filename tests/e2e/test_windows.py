@@ -11,8 +11,11 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
+
+from PIL import Image, ImageChops
 
 from launcher import (LOADED_START_SECONDS, LauncherRun, centred_within, command_line,
                       game_options, monitor_areas, preferences_file, value_lines)
@@ -78,6 +81,67 @@ class WindowsRun(LauncherRun):
         d = self.x()
         value = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"), 0)
         return value.value[0] if value and len(value.value) else None
+
+
+def window_pixels(run, window, timeout=10):
+    """The window's pixels once two screenshots in a row agree (drawing is done)."""
+    deadline = time.monotonic() + timeout
+    last = None
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "shot.png")
+        while True:
+            subprocess.run(["/usr/bin/import", "-window", str(window), "-depth", "8", path],
+                           env=run.env, check=True, capture_output=True, timeout=20)
+            with Image.open(path) as shot:
+                image = shot.convert("RGB")
+            if last is not None and ImageChops.difference(image, last).getbbox() is None:
+                return image
+            if time.monotonic() > deadline:
+                raise AssertionError("the window's pixels kept changing")
+            last = image
+
+
+def pieces(pixels):
+    """The 8-connected pieces of a set of (x, y) pixels, each with its box."""
+    seen, found = set(), []
+    for start in pixels:
+        if start in seen:
+            continue
+        seen.add(start)
+        stack, piece = [start], []
+        while stack:
+            x, y = stack.pop()
+            piece.append((x, y))
+            for near in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if near in pixels and near not in seen:
+                    seen.add(near)
+                    stack.append(near)
+        xs, ys = [x for x, _ in piece], [y for _, y in piece]
+        found.append((piece, (min(xs), min(ys), max(xs) + 1, max(ys) + 1)))
+    return found
+
+
+def button_labels(image):
+    """The dark pixels on each button face of the window's lower half: the faces
+    are its large near-white areas."""
+    width, height = image.size
+    px = image.load()
+    white = {(x, y) for y in range(height // 2, height) for x in range(width)
+             if min(px[x, y]) >= 235}
+    labels = []
+    for piece, (x0, y0, x1, y1) in pieces(white):
+        if len(piece) >= 600:
+            labels.append({(x, y) for y in range(y0 + 2, y1 - 2) for x in range(x0 + 2, x1 - 2)
+                           if sum(px[x, y]) < 3 * 128})
+    return labels
+
+
+def boxes(label):
+    """The pieces of a label that are hollow rectangles, as a font draws a
+    character it lacks."""
+    return [box for piece, box in pieces(label)
+            if box[2] - box[0] >= 4 and box[3] - box[1] >= 6
+            and len(piece) <= 2 * (box[2] - box[0] + box[3] - box[1])]
 
 
 class FirstStart(unittest.TestCase):
@@ -197,6 +261,13 @@ class Language(unittest.TestCase):
         for language, title in titles.items():
             run = WindowsRun(self, preferences=DEFAULTS, env={"LC_ALL": language})
             launcher = run.start().wait_window()
+            if language == "ja_JP.UTF-8":
+                # Each button's label is drawn, in glyphs and not in boxes.
+                labels = button_labels(window_pixels(run, launcher))
+                self.assertEqual(len(labels), 3, "the three buttons' faces")
+                for label in labels:
+                    self.assertTrue(label, f"a button without its label: {run.screenshot(self.id())}")
+                    self.assertLess(len(boxes(label)), 3, f"boxes: {run.screenshot(self.id())}")
             run.press("Start Game")
             # The message box's title is the button's name, in the player's language.
             run.wait_window(title=title)

@@ -64,6 +64,12 @@ class TwoMonitorXorg:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+# Where Windows keeps the fonts each interface font falls back on, and the
+# faces the toolkit's controls are drawn in under Wine.
+FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
+CJK_LINKED_FACES = ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Segoe UI")
+
+
 class WineSession:
     def __init__(self, size="1920x1080", monitors=1):
         self.size = size
@@ -90,7 +96,23 @@ class WineSession:
         if boot.returncode != 0:
             self.stop()
             raise RuntimeError(f"wineboot failed: {boot.stderr.decode(errors='replace')[-2000:]}")
+        self._link_cjk_fonts(base, timeout)
         return self
+
+    def _link_cjk_fonts(self, env, timeout):
+        """Links the interface's fonts to Noto CJK as Windows links its own to
+        its CJK fonts (Wine's Tahoma has none), in one import. (A REGEDIT4
+        file: Wine reads its multi-string bytes as ANSI.)"""
+        links = "".join(f"NotoSansCJK-Regular.ttc,Noto Sans CJK {script}\0"
+                        for script in ("JP", "SC", "TC", "KR")) + "\0"
+        value = ",".join(f"{byte:02x}" for byte in links.encode("ascii"))
+        lines = ["REGEDIT4", "", f"[{FONT_LINKS}]"]
+        lines += [f'"{face}"=hex(7):{value}' for face in CJK_LINKED_FACES]
+        path = os.path.join(self.root, "font-links.reg")
+        with open(path, "w") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        subprocess.run([WINE, "reg", "import", windows_path(path)], env=env, check=True,
+                       capture_output=True, timeout=timeout)
 
     def _start_wm(self, env, tries=3):
         """openbox on the session's display; one that ends at once (seen once in

@@ -67,6 +67,12 @@ def cache_value(name):
     raise AssertionError(f"{name} is not in the build's cache")
 
 
+
+def tree_languages():
+    """The languages data/po/LINGUAS lists."""
+    with open(os.path.join(SOURCE_DIR, "data", "po", "LINGUAS")) as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
 class Packaging(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -146,6 +152,13 @@ class Packaging(unittest.TestCase):
         self.assertEqual(entry["Path"], cache_value("GALVORANCE_GAME_DIR"))
         self.assertIn("Game", entry["Categories"].split(";"))
         self.assertEqual(entry["Terminal"], "false")
+        # A menu shows it in the player's language, from the launcher's catalogs.
+        self.assertEqual(entry["Comment[de]"],
+                         "Monitor, Auflösung und Qualität wählen und Galvorance starten")
+        for language in tree_languages():
+            for key in ("GenericName", "Comment", "Keywords"):
+                self.assertIn(f"{key}[{language}]", entry)
+        self.assertNotIn("Name[de]", entry)
         # The program is found where a desktop on Debian looks for it.
         found = [d for d in DEBIAN_USER_PATH.split(":")
                  if os.access(os.path.join(self.unpacked, d.lstrip("/"), entry["Exec"]), os.X_OK)]
@@ -164,6 +177,10 @@ class Packaging(unittest.TestCase):
         self.assertEqual(component.find("launchable").get("type"), "desktop-id")
         self.assertEqual(component.findtext("url[@type='homepage']"),
                          cache_value("GALVORANCE_WEBSITE_URL"))
+        summaries = {e.get("{http://www.w3.org/XML/1998/namespace}lang"): e.text
+                     for e in component.iter("summary")}
+        self.assertEqual(set(summaries), {None, *tree_languages()})
+        self.assertEqual(summaries["de"], "Anzeigeeinstellungen wählen und Galvorance starten")
         version = self.run_tool(["dpkg-deb", "-f", self.deb, "Version"]).strip()
         self.assertEqual([r.get("version") for r in component.iter("release")], [version])
 
