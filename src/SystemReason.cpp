@@ -21,6 +21,7 @@ wxString PlayerReasonOf(const wxString& logged)
         const char* told;
     } refusals[] = {
         {"it is not a regular file.", wxTRANSLATE("it is not a regular file")},
+        {"which a save does not replace.", wxTRANSLATE("it is not a regular file")},
         {"it is larger than 1 MiB.", wxTRANSLATE("it is larger than 1 MiB")},
         {"a link of another user's", wxTRANSLATE("it is reached through a link of another user's")},
     };
