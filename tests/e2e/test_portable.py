@@ -298,7 +298,8 @@ class WhatItNeeds(unittest.TestCase):
         self.assertNotIn(".symtab", readelf("--sections"))
         with open(PORTABLE, "rb") as f:
             data = f.read()
-        for path in (SOURCE_DIR, "build-linux", "/opt/wx", "/wx/src"):
+        for path in (SOURCE_DIR, "build-linux", "/opt/wx", "/wx/src", "/opt/sdl", "/sdl/src",
+                     "/sdl/build"):
             self.assertNotIn(path.encode(), data)
         # The root's own folders of the sources and the build, as a text's start.
         self.assertEqual(re.findall(rb"(?:^|[^\w.-])/(?:src|build)/[^\0]*", data), [])
@@ -380,6 +381,8 @@ class WhatShips(unittest.TestCase):
                         "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
                         "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1"):
             self.assertIn(licence, text)
+        self.assertRegex(text, r"\nSDL's licence\n=+\n\nCopyright \(C\) [^\n]*\n(.*\n)*"
+                               r"This software is provided 'as-is'")
         # The Debian sources by the versions the build root holds.
         recipes = glob.glob(os.path.join(self.folder, "deps", "*", "recipe.txt"))
         self.assertEqual(len(recipes), 1, recipes)
@@ -387,6 +390,13 @@ class WhatShips(unittest.TestCase):
             recipe = f.read()
         wx_version = re.search(r"^    wxwidgets3\.2 (\S+)$", text, re.M).group(1)
         self.assertIn(f"\nwxwidgets3.2 {wx_version}: ", recipe)
+        # SDL's, built in that root with a recipe of its own.
+        sdl_recipes = glob.glob(os.path.join(os.path.dirname(recipes[0]), "sdl", "*", "recipe.txt"))
+        self.assertEqual(len(sdl_recipes), 1, sdl_recipes)
+        with open(sdl_recipes[0]) as f:
+            sdl_recipe = f.read()
+        sdl = re.search(r"^    libsdl2 (\S+)$", text, re.M).group(1)
+        self.assertIn(f"libsdl2 {sdl}: ", sdl_recipe.splitlines()[0])
         gcc, gcc_version = re.search(r"^    gcc-(\d+) (\S+)$", text, re.M).groups()
         self.assertIn(f"\nlibstdc++-{gcc}-dev {gcc_version}\n", recipe)
         self.assertIn(f"\nlibgcc-{gcc}-dev {gcc_version}\n", recipe)

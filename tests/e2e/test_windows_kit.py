@@ -8,6 +8,7 @@ import glob
 import os
 import re
 import struct
+import subprocess
 import time
 import unittest
 import zipfile
@@ -18,6 +19,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
 LAUNCHER = os.environ.get("LAUNCHER", "")
 KIT_ZIP = os.environ.get("KIT_ZIP", "")
+
+# The DLLs every Windows has, of which alone the program may import: the
+# libraries inside it (the C++ runtime, the toolkit, SDL) bring none of their own.
+SYSTEM_DLLS = {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll",
+               "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll",
+               "shell32.dll", "shlwapi.dll", "user32.dll", "uxtheme.dll", "version.dll",
+               "winmm.dll", "ws2_32.dll"}
 
 MEMBERS = ["galvorance-launcher-LICENSE.txt", "galvorance-launcher-README.txt",
            "galvorance-launcher-THIRD-PARTY-NOTICES.txt", "galvorance-launcher.exe"]
@@ -63,6 +71,13 @@ class TheZip(unittest.TestCase):
         self.assertEqual(program[header:header + 4], b"PE\0\0")
         self.assertEqual(struct.unpack_from("<I", program, header + 8)[0], 0)
 
+    def test_the_program_imports_only_dlls_every_windows_has(self):
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "--private-headers", LAUNCHER],
+                                 check=True, capture_output=True, text=True).stdout
+        dlls = {name.lower() for name in re.findall(r"^\s*DLL Name: (\S+)$", headers, re.M)}
+        self.assertIn("kernel32.dll", dlls)
+        self.assertEqual(sorted(dlls - SYSTEM_DLLS), [])
+
     def test_the_checksums_name_this_zip_alone_and_no_other_version_stands_beside(self):
         check_checksums(self, KIT_ZIP, "galvorance-launcher-*.zip")
 
@@ -80,6 +95,9 @@ class TheZip(unittest.TestCase):
                         "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
                         "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1", "winpthreads"):
             self.assertIn(licence, text)
+        # SDL's own notice, under its heading.
+        self.assertRegex(text, r"\nSDL's licence\n=+\n\nCopyright \(C\) [^\n]*\n(.*\n)*"
+                               r"This software is provided 'as-is'")
         # The Debian sources by the versions the libraries were built from.
         recipes = glob.glob(os.path.join(self.folder, "deps", "*", "recipe.txt"))
         self.assertEqual(len(recipes), 1, recipes)
@@ -88,6 +106,11 @@ class TheZip(unittest.TestCase):
             with self.subTest(package=package):
                 version = re.search(rf"^    {re.escape(package)} (\S+)$", text, re.M).group(1)
                 self.assertIn(f"\n{package} {version}: ", "\n" + recipe)
+        # SDL's, built apart from the toolkit with a recipe of its own.
+        sdl_recipes = glob.glob(os.path.join(self.folder, "deps", "sdl", "*", "recipe.txt"))
+        self.assertEqual(len(sdl_recipes), 1, sdl_recipes)
+        sdl = re.search(r"^    libsdl2 (\S+)$", text, re.M).group(1)
+        self.assertIn(f"\nlibsdl2 {sdl}: ", "\n" + read(sdl_recipes[0]).decode())
         zlib = re.search(r"^    libz-mingw-w64 (\S+)$", text, re.M).group(1)
         self.assertIn(f"\nzlib: {zlib}\n", "\n" + recipe)
         self.assertRegex(text, r"\n    gcc-mingw-w64 \S+\n(.*\n)*    gcc-12 \(= \S+\)\n")
