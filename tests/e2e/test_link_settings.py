@@ -111,7 +111,7 @@ class ChosenLinks(unittest.TestCase):
         self.addCleanup(shutil.rmtree, build, ignore_errors=True)
         for step in ([CMAKE, "-S", SOURCE_DIR, "-B", build, "-DGALVORANCE_TESTS=OFF",
                       "-DGALVORANCE_WERROR=ON", *definitions(CHOSEN)],
-                     [CMAKE, "--build", build, "--target", "galvorance-launcher",
+                     [CMAKE, "--build", build, "--target", "galvorance-launcher", "desktop-metadata",
                       "-j", str(min(8, os.cpu_count() or 1))]):
             result = subprocess.run(step, capture_output=True, text=True, timeout=900)
             self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-3000:])
