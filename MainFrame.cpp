@@ -19,10 +19,14 @@
 #include <wx/utils.h>
 
 #include "Banner.h"
+#include "ControlsParent.h"
 #include "GameCommand.h"
+#include "KeptFocus.h"
+#include "LinkColours.h"
+#include "ListMeasuring.h"
 #include "MonitorBadge.h"
 #include "Monitors.h"
-#include "NativeLook.h"
+#include "TiedLabel.h"
 #include "links.h"
 
 namespace

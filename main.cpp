@@ -11,9 +11,12 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
+#include "Backend.h"
+#include "CheckMark.h"
+#include "FontLoading.h"
 #include "GameCommand.h"
+#include "IconDecoding.h"
 #include "MainFrame.h"
-#include "NativeLook.h"
 #include "Preferences.h"
 #include "SingleLauncher.h"
 #include "Translations.h"
@@ -124,7 +127,8 @@ bool Application::OnInit()
     // Started as early as a window is certain: it can go on while the rest
     // is set up.
     const auto icon = StartDecodingIcon(icon_xpm);
-    PrepareLooks();
+    StartLoadingFonts();
+    UseBitmapCheckMark();
     wxImage::AddHandler(new wxPNGHandler);
 
     auto* frame = new MainFrame();
