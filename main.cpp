@@ -12,6 +12,7 @@
 #include <wx/toplevel.h>
 
 #include "Backend.h"
+#include "BringToFront.h"
 #include "CheckMark.h"
 #include "FontLoading.h"
 #include "GameCommand.h"
