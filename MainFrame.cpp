@@ -26,6 +26,7 @@
 #include "ListMeasuring.h"
 #include "MonitorBadge.h"
 #include "Monitors.h"
+#include "OperatingSystem.h"
 #include "TiedLabel.h"
 #include "links.h"
 

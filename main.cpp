@@ -15,11 +15,11 @@
 #include "BringToFront.h"
 #include "CheckMark.h"
 #include "FontLoading.h"
-#include "GameCommand.h"
 #include "IconDecoding.h"
 #include "MainFrame.h"
 #include "Preferences.h"
 #include "SingleLauncher.h"
+#include "StartEnvironment.h"
 #include "Translations.h"
 #include "WorkingFolder.h"
 

@@ -23,6 +23,7 @@
 
 #include "GameCommand.h"
 #include "MainFrame.h"
+#include "OperatingSystem.h"
 #include "Translations.h"
 
 using Strings = std::vector<std::string>;
