@@ -19,11 +19,16 @@
 #include <wx/utils.h>
 
 #include "Banner.h"
+#include "ControlsParent.h"
 #include "GameCommand.h"
+#include "KeptFocus.h"
+#include "LinkColours.h"
+#include "ListMeasuring.h"
 #include "MonitorBadge.h"
 #include "Monitors.h"
-#include "NativeLook.h"
+#include "OperatingSystem.h"
 #include "SystemReason.h"
+#include "TiedLabel.h"
 #include "links.h"
 
 namespace

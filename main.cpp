@@ -11,11 +11,16 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
-#include "GameCommand.h"
+#include "Backend.h"
+#include "BringToFront.h"
+#include "CheckMark.h"
+#include "FontLoading.h"
+#include "IconDecoding.h"
+#include "TextLanguage.h"
 #include "MainFrame.h"
-#include "NativeLook.h"
 #include "Preferences.h"
 #include "SingleLauncher.h"
+#include "StartEnvironment.h"
 #include "Translations.h"
 #include "WorkingFolder.h"
 
@@ -127,7 +132,8 @@ bool Application::OnInit()
     // Started as early as a window is certain: it can go on while the rest
     // is set up.
     const auto icon = StartDecodingIcon(icon_xpm);
-    PrepareLooks();
+    StartLoadingFonts();
+    UseBitmapCheckMark();
     DrawTextsFor(language);
     wxImage::AddHandler(new wxPNGHandler);
 

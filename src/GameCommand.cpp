@@ -1,4 +1,5 @@
 #include "GameCommand.h"
+#include "ProgramSearch.h"
 #include "SystemReason.h"
 #include "WorkingFolder.h"
 
@@ -9,25 +10,6 @@
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
-
-wxOperatingSystemId KernelFamily(const wxString& kernel)
-{
-    // The toolkit's own table knows no "Darwin".
-    static const struct
-    {
-        const char* name;
-        wxOperatingSystemId family;
-    } kernels[] = {
-        {"Linux", wxOS_UNIX_LINUX},
-        {"Darwin", wxOS_MAC_OSX_DARWIN},
-    };
-    for ( const auto& known : kernels )
-    {
-        if ( kernel.IsSameAs(known.name, false) )
-            return known.family;
-    }
-    return wxOS_UNKNOWN;
-}
 
 bool BuildGameCommand(wxOperatingSystemId family, const wxString& gameDir,
                       const GameChoices& choices, GameCommand& command)

@@ -22,13 +22,6 @@ inline constexpr QualityPreset QualityPresets[] = {
     {wxTRANSLATE("High Quality"), "High"},
 };
 
-// The operating-system family this process runs on, found once per run.
-wxOperatingSystemId OperatingSystemFamily();
-
-// The family of a kernel name as uname(2) reports it; wxOS_UNKNOWN for a
-// kernel the game has no build for.
-wxOperatingSystemId KernelFamily(const wxString& kernel);
-
 // What the game is started with: the logged command text and the argument
 // vector handed to the system.
 struct GameCommand
@@ -76,16 +69,6 @@ struct GameProblemText
 };
 GameProblemText TellGameProblem(const GameProblem& problem, const wxString& game,
                                 const wxString& folder);
-
-// The file the system starts for a program named without a folder: on
-// Windows the first one beside the launcher, in the working directory, in the
-// system's folders or along PATH; empty when there is none. Elsewhere the
-// game is named by its path, which is returned as it is.
-wxString FindProgram(const wxString& program);
-
-// Notes the environment the launcher was started with, before the toolkit
-// starts and sets variables for itself: the game gets these as they were.
-void NoteStartEnvironment();
 
 // Starts the game without a shell and without waiting for it, in the working
 // directory and with the launcher's environment (NoteStartEnvironment); the

@@ -1,4 +1,4 @@
-#include "SingleLauncher.h"
+#include "SingleLauncherWait.h"
 #include "Preferences.h"
 
 #include <cstdint>
@@ -6,9 +6,23 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-void SingleLauncher::WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
-                                   const std::function<Answer(Clock::time_point)>& ask,
-                                   const std::function<void()>& hold)
+namespace
+{
+
+// How long a later launcher waits, all steps together, for the holder to
+// answer: well above the time a launcher takes from its lock to its event
+// loop on a loaded machine (some 3 s), since a later launcher that gives
+// up shows a second window. Only a holder that hangs costs this much.
+constexpr std::chrono::milliseconds AnswerWait{10000};
+
+} // anonymous namespace
+
+namespace SingleLauncherWait
+{
+
+bool WaitForHolder(const wxString& directory, const std::function<Lock()>& tryLock,
+                   const std::function<Answer(Clock::time_point)>& ask,
+                   const std::function<void()>& hold)
 {
     // Until the holder answers, it may still be starting (it listens only
     // just after it takes the lock) or ending (then the lock is soon free).
@@ -18,22 +32,19 @@ void SingleLauncher::WaitForHolder(const wxString& directory, const std::functio
     {
         const Lock lock = tryLock();
         if ( lock == Lock::Failed )
-            return;
+            return false;
         if ( lock == Lock::Taken )
         {
             hold();
-            return;
+            return false;
         }
         const Answer answer = ask(deadline);
         if ( answer == Answer::Came )
-        {
-            m_broughtOtherForward = true;
-            return;
-        }
+            return true;
         if ( lock == Lock::TakenUnlessAnswered )
         {
             hold();
-            return;
+            return false;
         }
         // A holder that took the request and let the time pass is given up
         // on once: asked again, it would come forward over this one's window.
@@ -41,20 +52,20 @@ void SingleLauncher::WaitForHolder(const wxString& directory, const std::functio
         {
             wxLogMessage("The launcher that holds %s does not answer; this one runs "
                          "on its own.", Printable(directory));
-            return;
+            return false;
         }
         wxMilliSleep(5);
     }
 }
 
-int SingleLauncher::MillisecondsUntil(Clock::time_point deadline)
+int MillisecondsUntil(Clock::time_point deadline)
 {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-void SingleLauncher::LogGaveUp()
+void LogGaveUp()
 {
     wxLogMessage("A later launcher here stopped waiting before this one could come "
                  "forward; this one stays where it is.");
@@ -62,7 +73,7 @@ void SingleLauncher::LogGaveUp()
 
 // FNV-1a over the UTF-8 bytes, 64 bits in hexadecimal: short enough for any
 // name the system gives a lock.
-wxString SingleLauncher::Key(const wxString& identity)
+wxString Key(const wxString& identity)
 {
     std::uint64_t hash = 14695981039346656037ULL;
     const wxScopedCharBuffer bytes = identity.utf8_str();
@@ -73,3 +84,5 @@ wxString SingleLauncher::Key(const wxString& identity)
     }
     return wxString::Format("%016llx", static_cast<unsigned long long>(hash));
 }
+
+} // namespace SingleLauncherWait

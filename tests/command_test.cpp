@@ -23,6 +23,7 @@
 
 #include "GameCommand.h"
 #include "MainFrame.h"
+#include "OperatingSystem.h"
 #include "Translations.h"
 
 using Strings = std::vector<std::string>;
@@ -107,77 +108,81 @@ Strings ToStrings(const wxArrayString& array)
 // backslashes would tear apart.
 const char* const OddDir = "/opt/my \"odd\" game's \\dir";
 
+// The game's options after the program, in the order it is given them.
+Strings Options(const char* fullscreen, const char* width, const char* height,
+                const char* quality, const char* monitor)
+{
+    return {"-screen-fullscreen", fullscreen, "-screen-width", width, "-screen-height", height,
+            "-screen-quality", quality, "-monitor", monitor};
+}
+
 struct CommandCase
 {
     const char* name;
     wxOperatingSystemId family;
     const char* gameDir;
     GameChoices choices;
-    std::string text;      // logged after "CMD: "
-    Strings arguments;     // handed to the system, argument 0 first
+    // The command word by word, argument 0 first. An option without a value
+    // has an empty one: the logged text keeps its place, the argument vector
+    // handed to the system leaves it out.
+    Strings words;
 };
 
+// The text logged after "CMD: ".
+std::string Text(const Strings& words)
+{
+    std::string text = words.front();
+    for ( std::size_t i = 1; i < words.size(); ++i )
+        text += ' ' + words[i];
+    return text;
+}
+
+Strings Arguments(const Strings& words)
+{
+    Strings arguments;
+    for ( const std::string& word : words )
+    {
+        if ( !word.empty() )
+            arguments.push_back(word);
+    }
+    return arguments;
+}
+
 const Strings Linux = {"./Galvorance.x86_64"};
+const Strings MacOS = {"open", "./Galvorance.app", "--args"};
+const Strings Windows = {"Galvorance.exe"};
 
 const std::vector<CommandCase> CommandCases = {
     {"linux example", wxOS_UNIX_LINUX, "", Choices(true, "1920x1080", 1, 0),
-     "./Galvorance.x86_64 " + ExampleText, Concat(Linux, ExampleOptions)},
+     Concat(Linux, ExampleOptions)},
     {"linux inside a snap", wxOS_UNIX_LINUX, "/snap/galvorance/12",
      Choices(true, "1920x1080", 1, 0),
-     "/snap/galvorance/12/Galvorance.x86_64 " + ExampleText,
      Concat({"/snap/galvorance/12/Galvorance.x86_64"}, ExampleOptions)},
     {"game dir with blanks, quotes and backslashes", wxOS_UNIX_LINUX, OddDir,
      Choices(true, "1920x1080", 1, 0),
-     std::string(OddDir) + "/Galvorance.x86_64 " + ExampleText,
      Concat({std::string(OddDir) + "/Galvorance.x86_64"}, ExampleOptions)},
     {"windowed, low, third monitor", wxOS_UNIX_LINUX, "", Choices(false, "1280x720", 0, 2),
-     "./Galvorance.x86_64 -screen-fullscreen 0 -screen-width 1280 -screen-height 720 "
-     "-screen-quality Low -monitor 3",
-     Concat(Linux, {"-screen-fullscreen", "0", "-screen-width", "1280", "-screen-height",
-                    "720", "-screen-quality", "Low", "-monitor", "3"})},
+     Concat(Linux, Options("0", "1280", "720", "Low", "3"))},
     {"high quality", wxOS_UNIX_LINUX, "", Choices(true, "1920x1080", 2, 0),
-     "./Galvorance.x86_64 -screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
-     "-screen-quality High -monitor 1",
-     Concat(Linux, {"-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height",
-                    "1080", "-screen-quality", "High", "-monitor", "1"})},
+     Concat(Linux, Options("1", "1920", "1080", "High", "1"))},
     {"no quality and no monitor selected", wxOS_UNIX_LINUX, "",
-     Choices(true, "1920x1080", -1, -1),
-     "./Galvorance.x86_64 -screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
-     "-screen-quality Low -monitor 0",
-     Concat(Linux, {"-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height",
-                    "1080", "-screen-quality", "Low", "-monitor", "0"})},
+     Choices(true, "1920x1080", -1, -1), Concat(Linux, Options("1", "1920", "1080", "Low", "0"))},
     {"quality outside the list", wxOS_UNIX_LINUX, "", Choices(true, "1920x1080", 3, 0),
-     "./Galvorance.x86_64 -screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
-     "-screen-quality Low -monitor 1",
-     Concat(Linux, {"-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height",
-                    "1080", "-screen-quality", "Low", "-monitor", "1"})},
+     Concat(Linux, Options("1", "1920", "1080", "Low", "1"))},
     // Empty width and height are not passed: nine arguments.
     {"no resolution selected", wxOS_UNIX_LINUX, "", Choices(true, "", 1, 0),
-     "./Galvorance.x86_64 -screen-fullscreen 1 -screen-width  -screen-height  "
-     "-screen-quality Medium -monitor 1",
-     Concat(Linux, {"-screen-fullscreen", "1", "-screen-width", "-screen-height",
-                    "-screen-quality", "Medium", "-monitor", "1"})},
+     Concat(Linux, Options("1", "", "", "Medium", "1"))},
     {"text after a second x is dropped", wxOS_UNIX_LINUX, "", Choices(true, "800x600x32", 1, 0),
-     "./Galvorance.x86_64 -screen-fullscreen 1 -screen-width 800 -screen-height 600 "
-     "-screen-quality Medium -monitor 1",
-     Concat(Linux, {"-screen-fullscreen", "1", "-screen-width", "800", "-screen-height",
-                    "600", "-screen-quality", "Medium", "-monitor", "1"})},
+     Concat(Linux, Options("1", "800", "600", "Medium", "1"))},
     // The game directory only ever names the Linux executable.
     {"macos", wxOS_MAC_OSX_DARWIN, "/snap/galvorance/12", Choices(true, "1920x1080", 1, 0),
-     "open ./Galvorance.app --args " + ExampleText,
-     Concat({"open", "./Galvorance.app", "--args"}, ExampleOptions)},
+     Concat(MacOS, ExampleOptions)},
     {"macos, no resolution", wxOS_MAC_OSX_DARWIN, "", Choices(false, "", 2, 1),
-     "open ./Galvorance.app --args -screen-fullscreen 0 -screen-width  -screen-height  "
-     "-screen-quality High -monitor 2",
-     {"open", "./Galvorance.app", "--args", "-screen-fullscreen", "0", "-screen-width",
-      "-screen-height", "-screen-quality", "High", "-monitor", "2"}},
+     Concat(MacOS, Options("0", "", "", "High", "2"))},
     {"windows nt", wxOS_WINDOWS_NT, "/snap/galvorance/12", Choices(true, "1920x1080", 1, 0),
-     "Galvorance.exe " + ExampleText, Concat({"Galvorance.exe"}, ExampleOptions)},
+     Concat(Windows, ExampleOptions)},
     {"windows 9x", wxOS_WINDOWS_9X, "", Choices(false, "1024x768", -1, 2),
-     "Galvorance.exe -screen-fullscreen 0 -screen-width 1024 -screen-height 768 "
-     "-screen-quality Low -monitor 3",
-     {"Galvorance.exe", "-screen-fullscreen", "0", "-screen-width", "1024", "-screen-height",
-      "768", "-screen-quality", "Low", "-monitor", "3"}},
+     Concat(Windows, Options("0", "1024", "768", "Low", "3"))},
 };
 
 } // anonymous namespace
@@ -190,8 +195,8 @@ TEST(GameCommandTest, FamiliesWithATemplateGiveTextAndArguments)
         GameCommand command;
         ASSERT_TRUE(BuildGameCommand(c.family, wxString::FromUTF8(c.gameDir), c.choices,
                                      command));
-        EXPECT_EQ(command.text.utf8_string(), c.text);
-        EXPECT_EQ(ToStrings(command.arguments), c.arguments);
+        EXPECT_EQ(command.text.utf8_string(), Text(c.words));
+        EXPECT_EQ(ToStrings(command.arguments), Arguments(c.words));
     }
 }
 

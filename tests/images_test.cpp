@@ -13,7 +13,7 @@
 #include <wx/statbmp.h>
 
 #include "MainFrame.h"
-#include "NativeLook.h"
+#include "IconDecoding.h"
 
 #include "resources/icon.xpm"
 

@@ -22,13 +22,10 @@ inline std::string Prefs(const std::string& device, const std::string& resolutio
 // The defaults: what "Reset Settings" shows and a missing file is created with.
 inline const std::string Defaults = Prefs("0", "1920x1080", "1", "1");
 
-// The game's options for the defaults, after the program, and as logged.
+// The game's options for the defaults, after the program.
 inline const std::vector<std::string> ExampleOptions = {
     "-screen-fullscreen", "1", "-screen-width", "1920", "-screen-height", "1080",
     "-screen-quality", "Medium", "-monitor", "1"};
-inline const std::string ExampleText =
-    "-screen-fullscreen 1 -screen-width 1920 -screen-height 1080 "
-    "-screen-quality Medium -monitor 1";
 
 class MainFrame;
 class wxButton;

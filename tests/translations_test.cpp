@@ -15,7 +15,7 @@
 #endif
 
 #include "MainFrame.h"
-#include "NativeLook.h"
+#include "TextLanguage.h"
 #include "Translations.h"
 
 namespace

@@ -21,9 +21,16 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "Backend.h"
 #include "Banner.h"
+#include "CheckMark.h"
+#include "ControlsParent.h"
+#include "FontLoading.h"
 #include "GameCommand.h"
-#include "NativeLook.h"
+#include "IconDecoding.h"
+#include "LinkColours.h"
+#include "ListMeasuring.h"
+#include "TiedLabel.h"
 #include "links.h"
 
 #include "resources/icon.xpm"
@@ -146,7 +153,8 @@ public:
     bool OnInit() override
     {
         const auto icon = StartDecodingIcon(icon_xpm);
-        PrepareLooks();
+        StartLoadingFonts();
+        UseBitmapCheckMark();
         wxImage::AddHandler(new wxPNGHandler);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Galvorance Game Launcher 1.0.1",
                                   wxDefaultPosition, wxSize(520, 520),

@@ -1,11 +1,14 @@
 #include "BadgeWindow.h"
 
-BadgeWindow::BadgeWindow(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE)
+#include <wx/popupwin.h>
+
+wxWindow* NewBadgeWindow(wxWindow* owner)
 {
+    return new wxPopupWindow(owner, wxBORDER_NONE);
 }
 
-void BadgeWindow::ShowInFront()
+void ShowBadgeInFront(wxWindow* badge)
 {
-    Show();
-    Raise();
+    badge->Show();
+    badge->Raise();
 }

@@ -3,6 +3,7 @@
 // server, which the event loop serves, for the request to come forward; a
 // later launcher asks on a DDE conversation of its own.
 #include "SingleLauncher.h"
+#include "SingleLauncherWait.h"
 #include "WorkingFolder.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 #include <wx/ipc.h>
 #include <wx/log.h>
-#include <wx/toplevel.h>
 #include <wx/msw/wrapwin.h>
 #include <wx/snglinst.h>
 
@@ -26,36 +26,20 @@
 namespace
 {
 
-using Clock = SingleLauncher::Clock;
-using Answer = SingleLauncher::Answer;
+using SingleLauncherWait::Answer;
+using SingleLauncherWait::Clock;
+using SingleLauncherWait::Lock;
 
 const char ComeForwardTopic[] = "come forward";
-// The holder's process id, for a later launcher of an earlier build that
-// asks for it (a later one now reads it from the conversation).
-const char ProcessItem[] = "process";
 
-// One conversation with a later launcher: it asks (one of an earlier build
-// learns this process's id first); the answer is whether there was a window
-// to bring forward.
+// One conversation with a later launcher: it asks; the answer is whether
+// there was a window to bring forward.
 class ComeForwardConnection : public wxConnection
 {
 public:
     explicit ComeForwardConnection(const std::function<bool()>& comeForward)
-        : m_comeForward(comeForward),
-          m_process(std::to_string(GetCurrentProcessId()))
+        : m_comeForward(comeForward)
     {
-    }
-
-    const void* OnRequest(const wxString& WXUNUSED(topic), const wxString& item,
-                          size_t* size, wxIPCFormat WXUNUSED(format)) override
-    {
-        if ( item != ProcessItem )
-        {
-            *size = 0;
-            return nullptr;
-        }
-        *size = m_process.size() + 1;
-        return m_process.c_str();
     }
 
     bool OnExec(const wxString& WXUNUSED(topic), const wxString& data) override
@@ -64,7 +48,7 @@ public:
         // this one stays behind it.
         if ( GaveUp(data) )
         {
-            SingleLauncher::LogGaveUp();
+            SingleLauncherWait::LogGaveUp();
             return false;
         }
         return m_comeForward();
@@ -72,8 +56,8 @@ public:
 
 private:
     // The request names, in the system's milliseconds since start-up, when
-    // its launcher stops waiting (an earlier build's names nothing); one that
-    // has ended or hung up has no end of the conversation left.
+    // its launcher stops waiting; one that has ended or hung up has no end of
+    // the conversation left.
     bool GaveUp(const wxString& request) const
     {
         unsigned long long until = 0;
@@ -86,7 +70,6 @@ private:
     }
 
     const std::function<bool()> m_comeForward;
-    const std::string m_process;
 };
 
 class ComeForwardServer : public wxServer
@@ -192,7 +175,7 @@ Answer Ask(const std::wstring& service, const std::wstring& topic, const std::ws
         return Answer::Silent;
     LetHolderComeForward(conversation.Get());
     // At least a millisecond: none would make the request asynchronous.
-    const DWORD left = std::max<DWORD>(SingleLauncher::MillisecondsUntil(deadline), 1);
+    const DWORD left = std::max<DWORD>(SingleLauncherWait::MillisecondsUntil(deadline), 1);
     DWORD result = 0;
     if ( DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(text.c_str())),
                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
@@ -209,7 +192,7 @@ Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
     // It names when this launcher stops waiting, in the system's
     // milliseconds since start-up, which the holder counts too.
     const wxString text = wxString::Format("%s %llu", topic,
-                                           GetTickCount64() + SingleLauncher::MillisecondsUntil(deadline));
+                                           GetTickCount64() + SingleLauncherWait::MillisecondsUntil(deadline));
     std::thread([request, service = name.ToStdWstring(), topic = topic.ToStdWstring(),
                  text = text.ToStdWstring(), deadline]() {
         const Answer answer = Ask(service, topic, text, deadline, request->givenUp);
@@ -251,7 +234,7 @@ private:
 
 SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> comeForward)
 {
-    const wxString name = "galvorance-launcher-" + Key(WorkingFolderIdentity());
+    const wxString name = "galvorance-launcher-" + SingleLauncherWait::Key(WorkingFolderIdentity());
     std::unique_ptr<wxSingleInstanceChecker> lock;
     const auto tryLock = [&]() {
         // A fresh checker each time: the toolkit's may be created only once.
@@ -273,37 +256,7 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
     const auto hold = [&]() {
         m_hold = std::make_unique<Hold>(std::move(lock), name, std::move(comeForward));
     };
-    WaitForHolder(directory, tryLock, ask, hold);
+    m_broughtOtherForward = SingleLauncherWait::WaitForHolder(directory, tryLock, ask, hold);
 }
 
 SingleLauncher::~SingleLauncher() = default;
-
-namespace
-{
-
-// Wine lets the window manager iconify a window that has no minimise box
-// without telling the window, so Windows' own state says it is shown and a
-// restore does nothing: there only showing the window anew brings it back.
-bool UnderWine()
-{
-    static const bool wine =
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return wine;
-}
-
-} // anonymous namespace
-
-void BringToFront(wxTopLevelWindow& window)
-{
-    // A raise alone leaves a minimised window on the taskbar.
-    if ( window.IsIconized() )
-    {
-        window.Restore();
-    }
-    else if ( UnderWine() )
-    {
-        window.Hide();
-        window.Show();
-    }
-    window.Raise();
-}

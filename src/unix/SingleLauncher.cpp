@@ -4,6 +4,7 @@
 // launchers. Nothing a holder leaves behind decides anything: a later
 // launcher asks the lock, never a file's contents.
 #include "SingleLauncher.h"
+#include "SingleLauncherWait.h"
 #include "Preferences.h"
 #include "WorkingFolder.h"
 
@@ -25,7 +26,6 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/log.h>
-#include <wx/toplevel.h>
 
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0 // where SO_NOSIGPIPE stands in for it
@@ -34,8 +34,9 @@
 namespace
 {
 
-using Clock = SingleLauncher::Clock;
-using Answer = SingleLauncher::Answer;
+using SingleLauncherWait::Answer;
+using SingleLauncherWait::Clock;
+using SingleLauncherWait::Lock;
 
 // A descriptor closed on every way out.
 class Descriptor
@@ -176,7 +177,7 @@ Answer AskToComeForward(const sockaddr_un& address, Clock::time_point deadline)
     pollfd ready = {fd.Get(), POLLIN, 0};
     int polled;
     do
-        polled = poll(&ready, 1, SingleLauncher::MillisecondsUntil(deadline));
+        polled = poll(&ready, 1, SingleLauncherWait::MillisecondsUntil(deadline));
     while ( polled < 0 && errno == EINTR );
     if ( polled == 0 )
         return Answer::Silent;
@@ -240,7 +241,7 @@ public:
         // this one stays behind it.
         if ( HungUp(peer.Get()) )
         {
-            LogGaveUp();
+            SingleLauncherWait::LogGaveUp();
             return;
         }
         if ( m_comeForward() )
@@ -272,7 +273,7 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
         return;
     }
     const std::string name = folder + NamePrefix +
-                             std::string(Key(WorkingFolderIdentity()).ToAscii());
+                             std::string(SingleLauncherWait::Key(WorkingFolderIdentity()).ToAscii());
     const std::string lockPath = name + LockSuffix;
     sockaddr_un address;
     std::memset(&address, 0, sizeof address);
@@ -308,15 +309,7 @@ SingleLauncher::SingleLauncher(const wxString& directory, std::function<bool()> 
     const auto hold = [&]() {
         m_hold = std::make_unique<Hold>(std::move(lock), address, std::move(comeForward));
     };
-    WaitForHolder(directory, tryLock, ask, hold);
+    m_broughtOtherForward = SingleLauncherWait::WaitForHolder(directory, tryLock, ask, hold);
 }
 
 SingleLauncher::~SingleLauncher() = default;
-
-void BringToFront(wxTopLevelWindow& window)
-{
-    // A raise alone leaves a minimised window on the taskbar.
-    if ( window.IsIconized() )
-        window.Restore();
-    window.Raise();
-}

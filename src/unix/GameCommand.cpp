@@ -1,18 +1,16 @@
-// The game on Unix: the system's family as the kernel names it, and the
-// game's start with posix_spawn, which hands back the error of the game's exec
-// itself (a missing program loader, a file the kernel refuses), where the
-// toolkit's start only learns that a process was made.
+// The game's start on Unix with posix_spawn, which hands back the error of
+// the game's exec itself (a missing program loader, a file the kernel
+// refuses), where the toolkit's start only learns that a process was made.
 #include "GameCommand.h"
+#include "StartEnvironment.h"
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include <wx/buffer.h>
@@ -63,65 +61,6 @@ struct SpawnSettings
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 };
-
-// The variables the toolkit sets for itself as it starts: wxGTK names the
-// file names' encoding where it finds none it takes (unset, empty, "@locale"
-// first), the locale's character set or else UTF-8. (GDK also takes
-// DESKTOP_STARTUP_ID out, so that no child claims the launcher's start-up
-// notice; that stays as GDK leaves it.)
-const char* const ToolkitVariables[] = {"G_FILENAME_ENCODING"};
-
-// Each of ToolkitVariables as the launcher was started with it.
-struct StartValue
-{
-    std::string name;
-    std::string entry; // "NAME=value"; empty where it was unset
-};
-std::vector<StartValue> g_startValues;
-
-// The place in g_startValues of the variable of an environment entry, or the
-// size of g_startValues where none is noted for it.
-size_t NotedPlace(const char* entry)
-{
-    size_t place = 0;
-    for ( const StartValue& noted : g_startValues )
-    {
-        if ( std::strncmp(entry, noted.name.c_str(), noted.name.size()) == 0 &&
-             entry[noted.name.size()] == '=' )
-            break;
-        ++place;
-    }
-    return place;
-}
-
-// The launcher's environment with the toolkit's variables as they were at
-// the start, every other entry as it is and where it is. The first entry of
-// a name is the one the toolkit sets; a later one is left alone.
-std::vector<char*> GameEnvironment()
-{
-    std::vector<bool> seen(g_startValues.size(), false);
-    std::vector<char*> envp;
-    for ( char** entry = environ; *entry; ++entry )
-    {
-        const size_t place = NotedPlace(*entry);
-        if ( place == g_startValues.size() || seen[place] )
-        {
-            envp.push_back(*entry);
-            continue;
-        }
-        seen[place] = true;
-        if ( !g_startValues[place].entry.empty() )
-            envp.push_back(g_startValues[place].entry.data());
-    }
-    // One the toolkit took out comes back, last.
-    for ( size_t place = 0; place < g_startValues.size(); ++place )
-    {
-        if ( !seen[place] && !g_startValues[place].entry.empty() )
-            envp.push_back(g_startValues[place].entry.data());
-    }
-    envp.push_back(nullptr);
-    return envp;
-}
 
 GameProblem CouldNotRun(int error)
 {
@@ -180,35 +119,6 @@ void MarkDescriptorsCloseOnExec()
 #endif // !GALVORANCE_HAVE_ADDCLOSEFROM
 
 } // anonymous namespace
-
-void NoteStartEnvironment()
-{
-    g_startValues.clear();
-    for ( const char* name : ToolkitVariables )
-    {
-        const char* value = std::getenv(name);
-        g_startValues.push_back(
-            {name, value ? std::string(name) + '=' + value : std::string()});
-    }
-}
-
-wxOperatingSystemId OperatingSystemFamily()
-{
-    // Asked of the kernel directly: the toolkit's own query starts child
-    // processes found through PATH, which is slow and can fail.
-    static const wxOperatingSystemId family = [] {
-        utsname name;
-        if ( uname(&name) != 0 )
-            return wxOS_UNKNOWN;
-        return KernelFamily(wxString(name.sysname));
-    }();
-    return family;
-}
-
-wxString FindProgram(const wxString& program)
-{
-    return program;
-}
 
 GameProblem StartGame(const wxArrayString& arguments)
 {

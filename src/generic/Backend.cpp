@@ -1,0 +1,5 @@
+#include "Backend.h"
+
+void ChooseBackend()
+{
+}

@@ -1,0 +1,5 @@
+#include "CheckMark.h"
+
+void UseBitmapCheckMark()
+{
+}

@@ -1,0 +1,5 @@
+#include "FontLoading.h"
+
+void StartLoadingFonts()
+{
+}

@@ -1,0 +1,7 @@
+#include "ListMeasuring.h"
+
+#include <wx/defs.h>
+
+void MeasureShownEntryOnly(wxChoice* WXUNUSED(list))
+{
+}

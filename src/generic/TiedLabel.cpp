@@ -1,0 +1,7 @@
+#include "TiedLabel.h"
+
+#include <wx/defs.h>
+
+void TieLabel(wxStaticText* WXUNUSED(label), wxWindow* WXUNUSED(control))
+{
+}

@@ -1,0 +1,6 @@
+#include "OperatingSystem.h"
+
+wxOperatingSystemId OperatingSystemFamily()
+{
+    return wxOS_WINDOWS_NT;
+}

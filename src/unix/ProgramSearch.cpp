@@ -1,0 +1,6 @@
+#include "ProgramSearch.h"
+
+wxString FindProgram(const wxString& program)
+{
+    return program;
+}
