@@ -24,6 +24,7 @@
 #include "KeptFocus.h"
 #include "LinkColours.h"
 #include "ListMeasuring.h"
+#include "LogText.h"
 #include "MonitorBadge.h"
 #include "Monitors.h"
 #include "OperatingSystem.h"

@@ -17,6 +17,7 @@
 #include "FontLoading.h"
 #include "IconDecoding.h"
 #include "TextLanguage.h"
+#include "LogText.h"
 #include "MainFrame.h"
 #include "Preferences.h"
 #include "SingleLauncher.h"

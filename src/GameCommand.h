@@ -6,7 +6,7 @@
 #include <wx/string.h>
 #include <wx/translation.h>
 
-#include "Preferences.h"
+#include "GameChoices.h"
 
 // The quality list's entries, and the name the game receives for each. The
 // list shows each label translated; the game and preferences.ini get the

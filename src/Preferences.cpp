@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <memory>
-#include <random>
 #include <string>
 
 #include <wx/fileconf.h>
@@ -12,7 +11,8 @@
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
-#include "SaveFile.h"
+#include "LogText.h"
+#include "SavedFile.h"
 #include "WorkingFolder.h"
 
 namespace
@@ -24,7 +24,7 @@ const wxString ApplicationName = "galvorance_launcher";
 const wxString FolderKey = "folder";
 // Beside it, what tells that folder apart (WorkingFolderIdentity()), so that
 // finding this folder's choices touches no other folder; and what stood as
-// its "preferences.ini" when they went around it (SaveFile::Identity()): a
+// its "preferences.ini" when they went around it (SavedFile::Identity()): a
 // file saved there since is newer than they are.
 const wxString IdentityKey = "identity";
 const wxString InsteadOfKey = "instead-of";
@@ -32,9 +32,6 @@ const wxString InsteadOfKey = "instead-of";
 // "preferences.ini" could not take, one group per folder: "[folder-1]",
 // "[folder-2]" and on. Never copied into a "preferences.ini".
 const wxString FolderGroupPrefix = "folder-";
-// The private-use characters that stand in for bytes that are no UTF-8
-// (wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA), the byte's value above this.
-constexpr wxUint32 ByteStandIns = 0x100000;
 const char* const ChoiceKeys[] = {"device", "resolution", "fullscreen", "quality"};
 
 // The toolkit's config parser asserts on lines it copes with all the same (a
@@ -122,9 +119,9 @@ bool Readable(const wxString& name, std::string& bytes, wxFile& file, bool* miss
     file.Close();
     wxString why;
     wxFileOffset size = 0;
-    switch ( SaveFile::OpenToRead(name, file, why) )
+    switch ( SavedFile::OpenToRead(name, file, why) )
     {
-        case SaveFile::Read::Missing:
+        case SavedFile::Read::Missing:
             if ( missing )
             {
                 *missing = true;
@@ -132,16 +129,16 @@ bool Readable(const wxString& name, std::string& bytes, wxFile& file, bool* miss
             }
             wxLogError("can't open file '%s' (%s)", Printable(name), why);
             return false;
-        case SaveFile::Read::Done:
-            if ( !SaveFile::IsRegular(file, size) )
+        case SavedFile::Read::Done:
+            if ( !SavedFile::IsRegular(file, size) )
                 why = "not a regular file";
-            else if ( size > SaveFile::MaxBytes )
+            else if ( size > SavedFile::MaxBytes )
                 why = "larger than 1 MiB";
             break;
-        case SaveFile::Read::Unopened:
+        case SavedFile::Read::Unopened:
             wxLogError("can't open file '%s' (%s)", Printable(name), why);
             return false;
-        case SaveFile::Read::Refused:
+        case SavedFile::Read::Refused:
             break;
     }
     if ( !why.empty() )
@@ -152,7 +149,7 @@ bool Readable(const wxString& name, std::string& bytes, wxFile& file, bool* miss
     // A chunk past the limit at most: a file grown since it was opened is
     // refused too. The toolkit logs a failed read.
     char chunk[65536];
-    while ( bytes.size() <= static_cast<size_t>(SaveFile::MaxBytes) )
+    while ( bytes.size() <= static_cast<size_t>(SavedFile::MaxBytes) )
     {
         const ssize_t got = file.Read(chunk, sizeof chunk);
         if ( got == wxInvalidOffset )
@@ -210,7 +207,7 @@ public:
         // The file checked, not whatever its name leads to by now.
         auto config = std::make_unique<wxFileConfig>(
             ApplicationName, wxEmptyString,
-            m_readable ? SaveFile::NameOfOpen(m_file, m_name) : wxString(), wxEmptyString,
+            m_readable ? SavedFile::NameOfOpen(m_file, m_name) : wxString(), wxEmptyString,
             wxCONFIG_USE_GLOBAL_FILE | (m_readable ? wxCONFIG_USE_LOCAL_FILE : 0),
             wxConvAuto());
         // The stored texts are choices, never paths: "$HOME" is no folder.
@@ -297,7 +294,7 @@ bool NewerThanTheFile(const wxFileConfig& config, const wxString& group)
 {
     wxString noted;
     return !config.Read(group + "/" + InsteadOfKey, &noted) ||
-           noted == SaveFile::Identity(PreferencesFile);
+           noted == SavedFile::Identity(PreferencesFile);
 }
 
 // Whether the choices at the top of the per-user file, from a launcher of
@@ -379,94 +376,9 @@ std::string Lines(wxFileConfig& writer)
     return bytes;
 }
 
-// Every byte, or false once a write fails (the toolkit logs it). The
-// toolkit's file stream takes a short write for a whole one.
-bool WriteAll(wxFile& file, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while ( left > 0 )
-    {
-        const size_t written = file.Write(data, left);
-        if ( written == 0 )
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// A new file beside target, under a name no one could have guessed, made by
-// this call alone; a file left by an earlier save, or planted, only means
-// another name. False, logged, where none can be made.
-bool OpenTemporary(const wxString& target, wxFile& file, wxString& temporary)
-{
-    // Each name drawn from the system's randomness whole: a generator seeded
-    // once would let a name seen give away the ones that follow.
-    std::random_device randomness;
-    for ( int attempt = 0; attempt < 100; ++attempt )
-    {
-        const unsigned long long number =
-            static_cast<unsigned long long>(randomness()) << 32 | randomness();
-        temporary = SaveFile::TemporaryName(target, number);
-        {
-            const wxLogNull quiet; // a name taken is no fault
-            if ( file.Open(temporary, wxFile::write_excl) )
-                return true;
-        }
-        if ( !wxFileName::Exists(temporary, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) )
-            break;
-    }
-    // Once more, for the system's reason in the log.
-    return file.Open(temporary, wxFile::write_excl);
-}
-
-// Writes bytes to a file of their own beside the file name saves into, on
-// the disk before it takes that file's place (else a power loss can leave an
-// empty file); on any failure that file is as it was and the new one is gone.
-// Only a regular file is replaced; where name leads to the null device,
-// nothing is to be kept, and that is done.
-bool SaveBeside(const wxString& name, const std::string& bytes)
-{
-    wxString target, what;
-    if ( !SaveFile::Target(name, target) )
-        return false;
-    switch ( SaveFile::WhatStands(target, what) )
-    {
-        case SaveFile::Standing::Discard:
-            return true;
-        case SaveFile::Standing::Other:
-            wxLogError("'%s' is %s, which a save does not replace.", Printable(name), what);
-            return false;
-        case SaveFile::Standing::Regular:
-            // A rename replaces even a file that may not be written.
-            if ( !wxFile().Open(target, wxFile::read_write) )
-                return false;
-            break;
-        case SaveFile::Standing::Missing:
-            break;
-    }
-
-    wxFile file;
-    wxString temporary;
-    if ( !OpenTemporary(target, file, temporary) )
-        return false;
-    SaveFile::KeepPermissions(target, file);
-    const bool written = WriteAll(file, bytes) && SaveFile::SyncToDisk(file);
-    const bool closed = file.Close();
-    if ( written && closed && SaveFile::Replace(temporary, target) )
-    {
-        SaveFile::SyncFolderOf(target);
-        SaveFile::RemoveLeftovers(target);
-        return true;
-    }
-    wxRemoveFile(temporary);
-    return false;
-}
-
 bool UserFile::Save(const std::string& bytes)
 {
-    if ( !SaveBeside(m_name, bytes) )
+    if ( !SavedFile::SaveBeside(m_name, bytes) )
         return false;
     // The file saved, for what reads it next.
     m_exists = true;
@@ -517,7 +429,7 @@ bool SaveForThisFolder(UserFile& user, const GameChoices& choices)
     local->SetPath(group);
     local->Write(FolderKey, WorkingFolder());
     local->Write(IdentityKey, WorkingFolderIdentity());
-    local->Write(InsteadOfKey, SaveFile::Identity(PreferencesFile));
+    local->Write(InsteadOfKey, SavedFile::Identity(PreferencesFile));
     WriteChoices(*local, choices);
     local->SetPath("/");
     return user.Save(Lines(*local));
@@ -528,7 +440,7 @@ bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
     UnsavedChoices why;
     {
         const LastError error;
-        if ( SaveBeside(PreferencesFile, Lines(*NewWriter(user, choices))) )
+        if ( SavedFile::SaveBeside(PreferencesFile, Lines(*NewWriter(user, choices))) )
         {
             DropStandIn(user);
             return true;
@@ -554,60 +466,24 @@ bool Store(UserFile& user, const GameChoices& choices, UnsavedChoices* unsaved)
 // What stands as "preferences.ini", through the links a save follows; one
 // of another user's counts as something a save leaves alone (the read says
 // why).
-SaveFile::Standing WhatStandsHere()
+SavedFile::Standing WhatStandsHere()
 {
     const wxLogNull quiet;
     wxString target, what;
-    if ( !SaveFile::Target(PreferencesFile, target) )
-        return SaveFile::Standing::Other;
-    return SaveFile::WhatStands(target, what);
+    if ( !SavedFile::Target(PreferencesFile, target) )
+        return SavedFile::Standing::Other;
+    return SavedFile::WhatStands(target, what);
 }
 
 } // anonymous namespace
-
-wxString Printable(const wxString& text)
-{
-    wxString shown;
-    for ( const wxUniChar c : text )
-    {
-        const wxUint32 code = c.GetValue();
-        if ( code == '\n' )
-            shown += "\\n";
-        else if ( code == '\r' )
-            shown += "\\r";
-        else if ( code == '\t' )
-            shown += "\\t";
-        // Python's lines also end at the line and paragraph separators.
-        else if ( code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 ||
-                  code == 0x2029 )
-            shown += wxString::Format(code < 0x100 ? "\\x%02X" : "\\u%04X",
-                                      static_cast<unsigned>(code));
-        // A byte of a name that is no UTF-8, as WorkingFolder() keeps it.
-        else if ( code >= ByteStandIns && code < ByteStandIns + 0x100 )
-            shown += wxString::Format("\\x%02X", static_cast<unsigned>(code - ByteStandIns));
-        else
-            shown += c;
-    }
-    return shown;
-}
-
-GameChoices DefaultChoices()
-{
-    GameChoices choices;
-    choices.device = 0;
-    choices.resolution = "1920x1080";
-    choices.fullscreen = true;
-    choices.quality = 1;
-    return choices;
-}
 
 GameChoices ReadPreferences()
 {
     const GameChoices defaults = DefaultChoices();
     UserFile user;
     std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn(user);
-    const SaveFile::Standing standing = WhatStandsHere();
-    if ( !reader && standing == SaveFile::Standing::Discard )
+    const SavedFile::Standing standing = WhatStandsHere();
+    if ( !reader && standing == SavedFile::Standing::Discard )
     {
         // Nothing is kept here: every start is a first one.
         wxMemoryInputStream nothing(nullptr, 0);
@@ -616,7 +492,7 @@ GameChoices ReadPreferences()
     }
     if ( !reader )
     {
-        if ( standing == SaveFile::Standing::Missing )
+        if ( standing == SavedFile::Standing::Missing )
         {
             wxLogMessage("Preferences file not found, creating a new one.");
             Store(user, defaults, nullptr);

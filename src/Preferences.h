@@ -3,17 +3,7 @@
 
 #include <wx/string.h>
 
-// The player's choices as the controls hold them; -1 is no selection.
-struct GameChoices
-{
-    bool fullscreen = false;
-    wxString resolution;
-    int quality = -1;
-    int device = -1;
-};
-
-// The choices of a first start, and what "Reset Settings" puts back.
-GameChoices DefaultChoices();
+#include "GameChoices.h"
 
 // The choices saved last in this folder: those of "preferences.ini", or of
 // the per-user file where they were saved for this folder (its
@@ -41,9 +31,5 @@ struct UnsavedChoices
 // the same way into the per-user file, beside those of other folders,
 // noting the folder they belong to. False, with why, where that fails too.
 bool StorePreferences(const GameChoices& choices, UnsavedChoices* unsaved = nullptr);
-
-// A text as a log line shows it: a control character appears escaped, so
-// that a stored value or a folder's name cannot start a line of its own.
-wxString Printable(const wxString& text);
 
 #endif // GALVORANCE_PREFERENCES_H

@@ -1,5 +1,5 @@
 #include "SingleLauncherWait.h"
-#include "Preferences.h"
+#include "LogText.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // launcher asks the lock, never a file's contents.
 #include "SingleLauncher.h"
 #include "SingleLauncherWait.h"
-#include "Preferences.h"
+#include "LogText.h"
 #include "WorkingFolder.h"
 
 #include <cerrno>

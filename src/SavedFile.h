@@ -1,15 +1,14 @@
-#ifndef GALVORANCE_SAVEFILE_H
-#define GALVORANCE_SAVEFILE_H
+#ifndef GALVORANCE_SAVEDFILE_H
+#define GALVORANCE_SAVEDFILE_H
 
 #include <string>
 
 #include <wx/file.h>
 #include <wx/string.h>
 
-// The steps of a save that replaces a file in one go, and of the reading of
-// what it saved, as each system takes them: src/unix/ and src/msw/ hold the
-// two ways.
-namespace SaveFile
+// A file saved in one go and read back: the save, and the steps of it and of
+// the reading as each system takes them (src/unix/ and src/msw/).
+namespace SavedFile
 {
 
 // The most a saved file is read to: far above any real one.
@@ -69,6 +68,13 @@ bool Replace(const wxString& source, const wxString& target);
 // The rename on the disk itself, where the system needs telling.
 void SyncFolderOf(const wxString& file);
 
-} // namespace SaveFile
+// Writes bytes to a file of their own beside the file name saves into, on
+// the disk before it takes that file's place; on any failure that file is as
+// it was and the new one is gone (logged). Only a regular file is replaced;
+// where name leads to the null device, nothing is to be kept, and that is
+// done.
+bool SaveBeside(const wxString& name, const std::string& bytes);
 
-#endif // GALVORANCE_SAVEFILE_H
+} // namespace SavedFile
+
+#endif // GALVORANCE_SAVEDFILE_H

@@ -1,7 +1,7 @@
 // A save's steps on Unix: links checked for their owner, the old file's
 // mode and group carried over, the folder synced after the rename; and the
 // reading of what a save wrote, which follows the same links.
-#include "SaveFile.h"
+#include "SavedFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,9 +17,9 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "Preferences.h"
+#include "LogText.h"
 
-namespace SaveFile
+namespace SavedFile
 {
 
 namespace
@@ -280,4 +280,4 @@ void SyncFolderOf(const wxString& file)
     close(fd);
 }
 
-} // namespace SaveFile
+} // namespace SavedFile

@@ -1,6 +1,6 @@
 // A save's steps on Windows: the move itself replaces the old file and
 // returns once it is on the disk.
-#include "SaveFile.h"
+#include "SavedFile.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -9,7 +9,7 @@
 #include <wx/log.h>
 #include <wx/msw/wrapwin.h>
 
-namespace SaveFile
+namespace SavedFile
 {
 
 Read OpenToRead(const wxString& name, wxFile& file, wxString& why)
@@ -117,4 +117,4 @@ void SyncFolderOf(const wxString& WXUNUSED(file))
 {
 }
 
-} // namespace SaveFile
+} // namespace SavedFile
