@@ -15,6 +15,7 @@ class wxFrame;
 class wxHyperlinkCtrl;
 class wxSizer;
 class wxStaticText;
+class wxTopLevelWindow;
 class wxWindow;
 
 // Before the toolkit starts: the windowing system to prefer.
@@ -45,6 +46,19 @@ void MeasureShownEntryOnly(wxChoice* list);
 // Colours for a link on the window's fixed light background.
 void UseLinkColours(wxHyperlinkCtrl* link, const char* normal,
                     const char* hover, const char* visited);
+
+// Shows window's focus ring as a key press shows it, for input that is no
+// key press (a game controller's).
+void ShowFocusRing(wxTopLevelWindow* window);
+
+// The control of window that holds its keyboard focus, whether or not the
+// window is the active one; null where none does.
+wxWindow* FocusedControl(wxTopLevelWindow* window);
+
+// Whether a message box that the platform draws itself is open over the
+// launcher, and its answer as its button (accept) or its close box gives it.
+bool IsMessageOpen();
+void AnswerMessage(bool accept);
 
 // Gives the keyboard focus back where it was when this was made, for code
 // that refills a list (which takes the focus from it).

@@ -5,6 +5,11 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#ifdef __WXMSW__
+#include <windows.h>
+#endif
 
 #include "ProgramIcon.h"
 
@@ -65,3 +70,71 @@ KeptFocus::~KeptFocus()
          wxGetTopLevelParent(focused) == m_window )
         focused->SetFocus();
 }
+
+wxWindow* FocusedControl(wxTopLevelWindow* window)
+{
+    wxWindow* focused = wxWindow::FindFocus();
+    return focused && wxGetTopLevelParent(focused) == window ? focused : nullptr;
+}
+
+#ifdef __WXMSW__
+
+void ShowFocusRing(wxTopLevelWindow* window)
+{
+    ::SendMessage(static_cast<HWND>(window->GetHandle()), WM_CHANGEUISTATE,
+                  MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+namespace
+{
+
+// The system's message box: a dialog window of the launcher's thread.
+BOOL CALLBACK FindMessage(HWND window, LPARAM found)
+{
+    wchar_t name[16];
+    if ( ::IsWindowVisible(window) && ::GetClassNameW(window, name, 16) &&
+         ::lstrcmpW(name, L"#32770") == 0 )
+    {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND OpenMessage()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindMessage, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+} // anonymous namespace
+
+bool IsMessageOpen()
+{
+    return OpenMessage() != nullptr;
+}
+
+void AnswerMessage(bool accept)
+{
+    if ( HWND message = OpenMessage() )
+        ::PostMessage(message, WM_COMMAND, accept ? IDOK : IDCANCEL, 0);
+}
+
+#else
+
+// The toolkit's own message boxes are dialogs of its own, answered as such.
+void ShowFocusRing(wxTopLevelWindow* WXUNUSED(window))
+{
+}
+
+bool IsMessageOpen()
+{
+    return false;
+}
+
+void AnswerMessage(bool WXUNUSED(accept))
+{
+}
+
+#endif

@@ -200,3 +200,69 @@ KeptFocus::~KeptFocus()
         gtk_widget_grab_focus(focused);
     g_object_unref(focused);
 }
+
+void ShowFocusRing(wxTopLevelWindow* window)
+{
+    if ( auto* widget = static_cast<GtkWidget*>(window->GetHandle()) )
+        gtk_window_set_focus_visible(GTK_WINDOW(widget), TRUE);
+}
+
+namespace
+{
+
+// The innermost of parent's windows whose widget holds focus.
+wxWindow* Holding(wxWindow* parent, GtkWidget* focus)
+{
+    for ( wxWindow* child : parent->GetChildren() )
+    {
+        if ( child->IsTopLevel() )
+            continue;
+        if ( wxWindow* inner = Holding(child, focus) )
+            return inner;
+        auto* widget = static_cast<GtkWidget*>(child->GetHandle());
+        if ( widget && (widget == focus || gtk_widget_is_ancestor(focus, widget)) )
+            return child;
+    }
+    return nullptr;
+}
+
+} // anonymous namespace
+
+wxWindow* FocusedControl(wxTopLevelWindow* window)
+{
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    GtkWidget* focus = widget ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
+    return focus ? Holding(window, focus) : nullptr;
+}
+
+namespace
+{
+
+// The toolkit's message boxes are GTK's own dialogs, run modally.
+GtkDialog* OpenMessage()
+{
+    GtkDialog* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for ( GList* item = windows; item; item = item->next )
+    {
+        GtkWidget* widget = static_cast<GtkWidget*>(item->data);
+        if ( GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_visible(widget) &&
+             gtk_window_get_modal(GTK_WINDOW(widget)) )
+            found = GTK_DIALOG(widget);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+} // anonymous namespace
+
+bool IsMessageOpen()
+{
+    return OpenMessage() != nullptr;
+}
+
+void AnswerMessage(bool accept)
+{
+    if ( GtkDialog* dialog = OpenMessage() )
+        gtk_dialog_response(dialog, accept ? GTK_RESPONSE_OK : GTK_RESPONSE_DELETE_EVENT);
+}
