@@ -5,11 +5,8 @@
 
 #include <wx/time.h>
 
-// The launcher has its own entry point on every system.
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
-
 #include "InputWatch.h"
+#include "SdlLibrary.h"
 
 namespace
 {
@@ -65,13 +62,13 @@ void GameController::Stop()
     m_held.clear();
     m_repeating = {-1, -1};
     for ( auto& pad : m_pads )
-        SDL_GameControllerClose(pad.second);
+        m_sdl->GameControllerClose(pad.second);
     m_pads.clear();
     m_paths.clear();
     if ( m_library )
     {
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        SDL_Quit();
+        m_sdl->QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        m_sdl->Quit();
         m_library = false;
     }
     m_watch.reset();
@@ -118,10 +115,13 @@ void GameController::StartLibrary()
     // itself, as inside a snap, so that a pad plugged in while the window is
     // open is seen wherever the system's device manager does not tell it.
     // A player's own setting in the environment wins over each.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-    SDL_SetHint("SDL_JOYSTICK_DISABLE_UDEV", "1");
-    if ( SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0 )
+    m_sdl = LoadSdlLibrary();
+    if ( !m_sdl )
+        return;
+    m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    m_sdl->SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    m_sdl->SetHint("SDL_JOYSTICK_DISABLE_UDEV", "1");
+    if ( m_sdl->InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0 )
         return;
     m_library = true;
     Pump();
@@ -131,7 +131,7 @@ void GameController::Pump()
 {
     m_lastPump = wxGetUTCTimeMillis();
     SDL_Event event;
-    while ( m_library && SDL_PollEvent(&event) )
+    while ( m_library && m_sdl->PollEvent(&event) )
         Handle(event);
     // Acted on only once the library's queue is read to its end: an action
     // may open a message, whose loop reads the library again, and the library
@@ -252,17 +252,17 @@ void GameController::OnRepeatTimer(wxTimerEvent& WXUNUSED(event))
 
 void GameController::Opened(int index)
 {
-    SDL_GameController* pad = SDL_GameControllerOpen(index);
+    SDL_GameController* pad = m_sdl->GameControllerOpen(index);
     if ( !pad )
         return;
-    const int instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    const int instance = m_sdl->JoystickInstanceID(m_sdl->GameControllerGetJoystick(pad));
     if ( m_pads.count(instance) )
     {
-        SDL_GameControllerClose(pad);
+        m_sdl->GameControllerClose(pad);
         return;
     }
     m_pads[instance] = pad;
-    const char* path = SDL_GameControllerPath(pad);
+    const char* path = m_sdl->GameControllerPath(pad);
     m_paths[instance] = path ? path : "pad " + std::to_string(instance);
     m_watch->Follow(m_paths[instance]);
 }
@@ -284,7 +284,7 @@ void GameController::Closed(int pad)
     const auto found = m_pads.find(pad);
     if ( found == m_pads.end() )
         return;
-    SDL_GameControllerClose(found->second);
+    m_sdl->GameControllerClose(found->second);
     m_pads.erase(found);
     m_watch->Unfollow(m_paths[pad]);
     m_paths.erase(pad);

@@ -13,6 +13,7 @@
 #include "ControllerNavigation.h"
 
 class InputWatch;
+struct SdlLibrary;
 struct _SDL_GameController;
 union SDL_Event;
 
@@ -52,6 +53,7 @@ private:
 
     std::function<void(PadAction)> m_act;
     std::unique_ptr<InputWatch> m_watch;
+    const SdlLibrary* m_sdl = nullptr;
     bool m_library = false;
     std::map<int, _SDL_GameController*> m_pads; // by instance
     std::map<int, std::string> m_paths;                // by instance
