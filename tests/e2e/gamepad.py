@@ -88,7 +88,7 @@ class PadNamespace:
         os.rmdir(self.folder)
 
     def wrapper(self, plugged=()):
-        return [PADNS, FAKEPADFS, self.ready, " ".join(plugged), "--", "env",
+        return [PADNS, FAKEPADFS, self.ready, " ".join(plugged), "--", "/usr/bin/env",
                 # The launcher's own choice of the library's device search
                 # must not depend on the test's environment.
                 "-u", "SDL_JOYSTICK_DISABLE_UDEV"]

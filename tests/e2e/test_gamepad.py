@@ -7,12 +7,15 @@ import unittest
 
 from accessibility import AccessibilityBus, module_bus
 from gamepad import PadNamespace
+from test_links import isolate_desktop
 from launcher import (DEFAULT_PREFERENCES, RECORD_OWN_STATE, LauncherRun, foreign_descriptors,
                       game_options, kill_group, resolution_entries, wait_until,
                       write_stand_in_game)
 
-# The game notes its descriptors twice: by kind, and by what each names.
-NAMES = r"""for fd in /proc/$$/fd/*; do
+# The game notes its descriptors twice: by kind, and by what each names. Its
+# tools are found even where the launcher's PATH is nearly empty.
+NAMES = r"""PATH=/usr/bin:/bin
+for fd in /proc/$$/fd/*; do
   printf '%s %s\n' "${fd##*/}" "$(readlink "$fd")"
 done > "${0%/*}/game-fd-names.txt"
 """
@@ -31,15 +34,22 @@ def read_lines(path):
 
 
 class Gamepad(unittest.TestCase):
-    def launch(self, game=True, plugged=("event0",), preferences=DEFAULT_PREFERENCES):
-        """A launcher with a pad plugged in (or none), on the accessibility bus,
-        its window shown and, where a pad is plugged, that pad opened."""
+    def launch(self, game=True, plugged=("event0",), preferences=DEFAULT_PREFERENCES,
+               browser=True):
+        """A launcher with a pad plugged in (or none), on the accessibility bus
+        (or, without a browser, on none), its window shown and, where a pad is
+        plugged, that pad opened."""
         self.pads = PadNamespace(self)
         run = LauncherRun(self, preferences=preferences, wrapper=self.pads.wrapper(plugged))
         if game:
-            write_stand_in_game(run.cwd, prelude=RECORD_OWN_STATE + NAMES)
-        AccessibilityBus.prepare(run, bus)
+            write_stand_in_game(run.cwd, prelude=NAMES + RECORD_OWN_STATE)
+        path = os.environ["PATH"]
+        if browser:
+            AccessibilityBus.prepare(run, bus)
+        else:
+            isolate_desktop(run)
         run.start()
+        run.env["PATH"] = path
         self.addCleanup(kill_group, run.proc.pid)
         self.pads.wait_served(run)
         run.wait_window()
@@ -159,6 +169,27 @@ class Gamepad(unittest.TestCase):
                     self.wait_focus(run, "Start Game")
         self.assertIsNone(run.proc.poll(), "the launcher ended")
         self.assertEqual(run.read("preferences.ini"), stored)
+
+    def test_the_address_dialog_is_answered_with_a_or_b(self):
+        run = self.launch(browser=False)
+        with self.pads.pad(run) as pad:
+            # "Start Game", then up to the last link.
+            pad.tap("A")
+            pad.push("up")
+            for answer in ("B", "A"):
+                with self.subTest(answer=answer):
+                    pad.tap("A")
+                    run.wait_window(title="Open the page")
+                    run.window = None
+                    run.wait_window()
+                    pad.tap(answer)
+                    run.wait_for(lambda: "Open the page" not in run.visible_windows(),
+                                 "the dialog going away")
+            # The focus is back on the link: down from it is "Start Game".
+            pad.push("down")
+            pad.tap("A")
+            self.assertEqual(self.game_args(run), game_options())
+        self.assertEqual(run.wait_exit(), 0)
 
     def test_a_pad_plugged_in_late_drives_and_one_pulled_out_breaks_nothing(self):
         run = self.launch(plugged=())

@@ -12,11 +12,15 @@
 # gets the daemon's pid once the folder is served. The command keeps this
 # script's pid: the test reaches a pad as /proc/PID/root/dev/input/event0.
 set -euo pipefail
-
+# The command gets the caller's PATH (a test may leave it nearly empty);
+# the script's own tools are the system's.
 if [ "${PADNS_INNER:-}" != 1 ]; then
-    exec env PADNS_INNER=1 unshare --mount --propagation private -- "$0" "$@"
+    export PADNS_PATH=$PATH PADNS_INNER=1 PATH=/usr/sbin:/usr/bin:/sbin:/bin
+    exec unshare --mount --propagation private -- "$0" "$@"
 fi
-unset PADNS_INNER
+caller_path=$PADNS_PATH
+unset PADNS_INNER PADNS_PATH
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 fakepadfs=$1 ready=$2
 shift 2
@@ -53,4 +57,5 @@ rm -f "$pid_file"
 for _ in $(seq 500); do [ -s "$pid_file" ] && break; sleep 0.01; done
 [ -s "$pid_file" ] || { echo "padns: fakepadfs did not start" >&2; exit 1; }
 mv "$pid_file" "$ready"
+export PATH=$caller_path
 exec "$@"
