@@ -39,7 +39,7 @@ wxDialog* OpenDialog()
 {
     for ( wxWindow* window : wxTopLevelWindows )
     {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if ( dialog && dialog->IsModal() && dialog->IsShown() )
             return dialog;
     }
@@ -108,7 +108,7 @@ void ControllerNavigation::ActInDialog(wxTopLevelWindow* dialog, PadAction actio
     case PadAction::Press:
     case PadAction::Start:
         // A button pressed as such; from anywhere else, the dialog's answer.
-        if ( auto* button = wxDynamicCast(FocusedControl(dialog), wxButton) )
+        if ( auto* button = dynamic_cast<wxButton*>(FocusedControl(dialog)) )
         {
             Press(button);
             break;
@@ -184,7 +184,7 @@ void ControllerNavigation::MoveFocus(wxTopLevelWindow* root, bool forward)
 
 void ControllerNavigation::Step(wxWindow* control, int by)
 {
-    if ( auto* list = wxDynamicCast(control, wxChoice) )
+    if ( auto* list = dynamic_cast<wxChoice*>(control) )
     {
         const int entry = list->GetSelection() + by;
         if ( list->GetSelection() == wxNOT_FOUND || entry < 0 ||
@@ -193,7 +193,7 @@ void ControllerNavigation::Step(wxWindow* control, int by)
         list->SetSelection(entry);
         SendCommand(list, wxEVT_CHOICE, entry, list->GetString(entry));
     }
-    else if ( auto* box = wxDynamicCast(control, wxCheckBox) )
+    else if ( auto* box = dynamic_cast<wxCheckBox*>(control) )
     {
         const bool on = by > 0;
         if ( box->GetValue() == on )
@@ -205,16 +205,16 @@ void ControllerNavigation::Step(wxWindow* control, int by)
 
 void ControllerNavigation::Press(wxWindow* control)
 {
-    if ( auto* box = wxDynamicCast(control, wxCheckBox) )
+    if ( auto* box = dynamic_cast<wxCheckBox*>(control) )
     {
         box->SetValue(!box->GetValue());
         SendCommand(box, wxEVT_CHECKBOX, box->GetValue(), wxString());
     }
-    else if ( auto* link = wxDynamicCast(control, wxHyperlinkCtrl) )
+    else if ( auto* link = dynamic_cast<wxHyperlinkCtrl*>(control) )
     {
         link->SendEvent();
     }
-    else if ( wxDynamicCast(control, wxButton) )
+    else if ( dynamic_cast<wxButton*>(control) )
     {
         SendCommand(control, wxEVT_BUTTON, 0, wxString());
     }
