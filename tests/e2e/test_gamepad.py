@@ -199,22 +199,25 @@ class Gamepad(unittest.TestCase):
         with self.pads.pad(run) as pad:
             pad.push("down")
             self.wait_focus(run, "Start Game")
-            # Pulled while a direction is held: the repeat stops with the pad.
+            # Held, the direction repeats past the first step; pulled out
+            # while held, the repeat stops with the pad.
             pad.hat("down")
+            first_steps = [("push button", "Start Game"), ("push button", "Reset Settings")]
+            if not wait_until(lambda: self.focused(run) not in first_steps, timeout=10):
+                run.fail("a held D-pad did not repeat")
         self.pads.pull(run)
         run.wait_for(lambda: not self.pads.readers(run), "the pad's closing")
         run.sync()
         self.assertIsNone(run.proc.poll())
         self.pads.plug(run)
         self.wait_opened(run)
-        # The pad keeps its state, as hardware does: let go of the direction first.
+        # The pad keeps its state, as hardware does: let go of the direction
+        # first. Plugged in again, it drives; moving the focus changed no choice.
         with self.pads.pad(run) as pad:
             pad.hat("centre")
-            pad.push("up")
-            after = self.focused(run)
-            self.assertIsNone(run.proc.poll())
-        run.sync()
-        self.assertIsNotNone(after)
+            pad.tap("START")
+            self.assertEqual(self.game_args(run), game_options())
+        self.assertEqual(run.wait_exit(), 0)
 
 
 if __name__ == "__main__":
