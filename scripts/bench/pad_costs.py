@@ -1,6 +1,6 @@
 """Measures what a game controller costs the launcher, on one X server.
 
-Usage: gamepad.py --display :N --runs N --launcher PATH --fakepadfs PATH
+Usage: pad_costs.py --display :N --runs N --launcher PATH --fakepadfs PATH
 
 The launcher runs with a /dev/input of its own, served by the tests' pad
 fixture (tests/gamepad/padns.sh, in a private mount namespace; as root). For
