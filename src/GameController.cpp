@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/display.h>
 #include <wx/time.h>
 
 #include "InputWatch.h"
@@ -11,8 +13,14 @@
 namespace
 {
 
-// The display's frame: the library is read no more often.
-constexpr int FrameMs = 16;
+// A frame of the display the window is on, rounded up: the library is read
+// no more often. Where the display tells no rate, 60 Hz.
+int FrameMs()
+{
+    const wxWindow* const window = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    const int refresh = window ? wxDisplay(window).GetCurrentMode().GetRefresh() : 0;
+    return refresh > 0 ? (1000 + refresh - 1) / refresh : 17;
+}
 // A held direction repeats as a held key does by default on the desktops.
 constexpr int RepeatDelayMs = 500;
 constexpr int RepeatIntervalMs = 33;
@@ -87,7 +95,7 @@ void GameController::OnDevicesChanged()
     }
     // Read at most once a frame: input that comes sooner waits for it.
     const wxLongLong since = wxGetUTCTimeMillis() - m_lastPump;
-    if ( since >= FrameMs )
+    if ( since >= m_frameMs )
     {
         Pump();
         return;
@@ -96,7 +104,7 @@ void GameController::OnDevicesChanged()
         return;
     m_pumpWaiting = true;
     m_watch->Pause(true);
-    m_pumpTimer.StartOnce(static_cast<int>(FrameMs - since.GetValue()));
+    m_pumpTimer.StartOnce(static_cast<int>(m_frameMs - since.GetValue()));
 }
 
 void GameController::OnPumpTimer(wxTimerEvent& WXUNUSED(event))
@@ -118,6 +126,7 @@ void GameController::StartLibrary()
     m_sdl = LoadSdlLibrary();
     if ( !m_sdl )
         return;
+    m_frameMs = FrameMs();
     m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_sdl->SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     m_sdl->SetHint("SDL_JOYSTICK_DISABLE_UDEV", "1");

@@ -61,6 +61,7 @@ private:
     std::pair<int, int> m_repeating{-1, -1};
     std::vector<PadAction> m_actions; // read, not yet done
     wxLongLong m_lastPump = 0;
+    int m_frameMs = 17;
     bool m_pumpWaiting = false;
     wxTimer m_changeTimer;
     wxTimer m_pumpTimer;
