@@ -12,7 +12,6 @@ launcher's own, plugged, pressed and pulled by the test.
 import os
 import struct
 import tempfile
-import time
 import unittest
 
 from launcher import wait_until
@@ -122,8 +121,3 @@ class PadNamespace:
             except OSError:
                 pass
         return found
-
-
-def settle():
-    """A pause short against the launcher's frame, for a direction held."""
-    time.sleep(0.05)

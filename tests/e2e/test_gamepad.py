@@ -7,10 +7,10 @@ import unittest
 
 from accessibility import AccessibilityBus, module_bus
 from gamepad import PadNamespace
-from test_links import isolate_desktop
 from launcher import (DEFAULT_PREFERENCES, RECORD_OWN_STATE, LauncherRun, foreign_descriptors,
                       game_options, kill_group, resolution_entries, wait_until,
                       write_stand_in_game)
+from test_links import isolate_desktop
 
 # The game notes its descriptors twice: by kind, and by what each names. Its
 # tools are found even where the launcher's PATH is nearly empty.
