@@ -5,6 +5,8 @@ read back over the accessibility bus."""
 import os
 import unittest
 
+from Xlib import X
+
 from accessibility import AccessibilityBus, module_bus
 from gamepad import PadNamespace
 from launcher import (DEFAULT_PREFERENCES, RECORD_OWN_STATE, LauncherRun, foreign_descriptors,
@@ -134,11 +136,21 @@ class Gamepad(unittest.TestCase):
         self.assertEqual([n for n in names.values() if n.startswith("/dev/input")], [])
         self.assertEqual(foreign_descriptors(run.read("game-fds.txt").decode()), {})
 
+    def start_button_pixels(self, run):
+        box = next(c[2:] for c in self.view(run)["controls"] if c[:2] == ["push button", "Start Game"])
+        window = run.x().create_resource_object("window", run.window)
+        return window.get_image(*box, X.ZPixmap, 0xffffffff).data
+
     def test_a_then_a_starts_the_game_with_the_choices_shown(self):
         run = self.launch()
+        unfocused = self.start_button_pixels(run)
         with self.pads.pad(run) as pad:
             pad.tap("A")
             self.wait_focus(run, "Start Game")
+            # With the focus the button shows its ring, as after a key press:
+            # focused without one, it would look as before.
+            if not wait_until(lambda: self.start_button_pixels(run) != unfocused, timeout=10):
+                run.fail("the focus ring did not show on Start Game")
             pad.tap("A")
             self.assertEqual(self.game_args(run), game_options())
         self.assertEqual(run.wait_exit(), 0)
