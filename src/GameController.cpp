@@ -1,11 +1,11 @@
 #include "GameController.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/display.h>
-#include <wx/time.h>
 
 #include "InputWatch.h"
 #include "SdlLibrary.h"
@@ -21,6 +21,7 @@ int FrameMs()
     const int refresh = window ? wxDisplay(window).GetCurrentMode().GetRefresh() : 0;
     return refresh > 0 ? (1000 + refresh - 1) / refresh : 17;
 }
+
 // A held direction repeats as a held key does by default on the desktops.
 constexpr int RepeatDelayMs = 500;
 constexpr int RepeatIntervalMs = 33;
@@ -94,7 +95,9 @@ void GameController::OnDevicesChanged()
         return;
     }
     // Read at most once a frame: input that comes sooner waits for it.
-    const wxLongLong since = wxGetUTCTimeMillis() - m_lastPump;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - m_lastPump)
+                           .count();
     if ( since >= m_frameMs )
     {
         Pump();
@@ -104,7 +107,7 @@ void GameController::OnDevicesChanged()
         return;
     m_pumpWaiting = true;
     m_watch->Pause(true);
-    m_pumpTimer.StartOnce(static_cast<int>(m_frameMs - since.GetValue()));
+    m_pumpTimer.StartOnce(static_cast<int>(m_frameMs - since));
 }
 
 void GameController::OnPumpTimer(wxTimerEvent& WXUNUSED(event))
@@ -138,7 +141,7 @@ void GameController::StartLibrary()
 
 void GameController::Pump()
 {
-    m_lastPump = wxGetUTCTimeMillis();
+    m_lastPump = std::chrono::steady_clock::now();
     SDL_Event event;
     while ( m_library && m_sdl->PollEvent(&event) )
         Handle(event);

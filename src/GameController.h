@@ -1,6 +1,7 @@
 #ifndef GALVORANCE_GAMECONTROLLER_H
 #define GALVORANCE_GAMECONTROLLER_H
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,7 +61,7 @@ private:
     std::map<std::pair<int, int>, PadAction> m_held;   // (pad, source)
     std::pair<int, int> m_repeating{-1, -1};
     std::vector<PadAction> m_actions; // read, not yet done
-    wxLongLong m_lastPump = 0;
+    std::chrono::steady_clock::time_point m_lastPump;
     int m_frameMs = 17;
     bool m_pumpWaiting = false;
     wxTimer m_changeTimer;
