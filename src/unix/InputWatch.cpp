@@ -62,6 +62,7 @@ struct InputWatch::Impl
     std::function<void()> changed;
     int notify = -1;
     bool watchingInput = false;
+    int devWatch = -1; // on /dev, until /dev/input is there
     std::unique_ptr<Handler> notifyHandler;
     std::unique_ptr<wxEventLoopSource> notifySource;
     std::map<std::string, Followed> devices;
@@ -72,8 +73,13 @@ struct InputWatch::Impl
         watchingInput = inotify_add_watch(notify, InputFolder,
                             IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM |
                                 IN_ONLYDIR) >= 0;
-        if ( !watchingInput )
-            inotify_add_watch(notify, "/dev", IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        if ( !watchingInput && devWatch < 0 )
+            devWatch = inotify_add_watch(notify, "/dev", IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        else if ( watchingInput && devWatch >= 0 )
+        {
+            inotify_rm_watch(notify, devWatch);
+            devWatch = -1;
+        }
     }
 
     void OnNotified()
