@@ -19,8 +19,10 @@
 #include <wx/utils.h>
 
 #include "Banner.h"
+#include "ControllerNavigation.h"
 #include "ControlsParent.h"
 #include "GameCommand.h"
+#include "GameController.h"
 #include "KeptFocus.h"
 #include "LinkColours.h"
 #include "ListMeasuring.h"
@@ -262,7 +264,11 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     {
         // The game's folder may hold a line end: the log shows it escaped.
         wxLogMessage("CMD: %s", Printable(command.text));
+        // The game gets every controller: the launcher holds none of them.
+        StopGameController();
         problem = StartGame(command.arguments);
+        if ( problem.fault != GameFault::None )
+            StartGameController();
     }
     if ( problem.fault != GameFault::None )
     {
@@ -273,6 +279,22 @@ void MainFrame::OnButtonPlay(wxCommandEvent& WXUNUSED(event))
     // Closed only once the game runs, so that a failed start leaves a window
     // to report it in. Destruction waits for the next idle time anyway.
     CloseAndWakeUp();
+}
+
+void MainFrame::StartGameController()
+{
+    if ( !m_navigation )
+        m_navigation = std::make_unique<ControllerNavigation>(this, ID_BUTTON_PLAY);
+    if ( !m_controller )
+        m_controller = std::make_unique<GameController>(
+            [this](PadAction action) { m_navigation->Act(action); });
+    m_controller->Start();
+}
+
+void MainFrame::StopGameController()
+{
+    if ( m_controller )
+        m_controller->Stop();
 }
 
 void MainFrame::ReportGameNotStarted(const GameProblemText& text)

@@ -15,6 +15,8 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxHyperlinkEvent;
+class ControllerNavigation;
+class GameController;
 struct GameProblemText;
 class MonitorBadge;
 class MonitorWatch;
@@ -36,6 +38,8 @@ public:
     ~MainFrame() override;
 
     void Initialize();
+    // Game controllers drive the window from here on; called once it shows.
+    void StartGameController();
 
     void OnButtonPlay(wxCommandEvent& event);
     void OnButtonReset(wxCommandEvent& event);
@@ -74,6 +78,7 @@ private:
     void CloseAndWakeUp();
     void ReportGameNotStarted(const GameProblemText& text);
     void ShowAddress(const wxString& url);
+    void StopGameController();
 
     wxChoice* m_choiceDevice = nullptr;
     wxChoice* m_choiceResolution = nullptr;
@@ -88,6 +93,8 @@ private:
     wxString m_chosenSize;
     std::unique_ptr<MonitorWatch> m_monitorWatch;
     MonitorBadge* m_monitorBadge = nullptr; // a child, made at the first pick
+    std::unique_ptr<ControllerNavigation> m_navigation;
+    std::unique_ptr<GameController> m_controller;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -144,6 +144,8 @@ bool Application::OnInit()
     frame->Initialize();
     frame->LoadSettings();
     frame->Show(true);
+    // Nothing of the controllers' before the window is up.
+    frame->CallAfter(&MainFrame::StartGameController);
     return true;
 }
 

@@ -235,6 +235,8 @@ class Packaging(unittest.TestCase):
         self.assertNotEqual(fields["Maintainer"], "")
         # Dependencies come from the executable's libraries.
         self.assertIn("libwxgtk3.2", fields["Depends"])
+        # The game controllers' library, Debian's.
+        self.assertIn("libsdl2-2.0-0", fields["Depends"])
 
         self.assertEqual(files_below(self.unpacked), installed_files("/usr"))
         for name in installed_files("/usr"):
