@@ -1,8 +1,11 @@
 #ifndef GALVORANCE_SDLLIBRARY_H
 #define GALVORANCE_SDLLIBRARY_H
 
-// The launcher has its own entry point on every system.
+// The launcher has its own entry point on every system (a static build's
+// flags may say so already).
+#ifndef SDL_MAIN_HANDLED
 #define SDL_MAIN_HANDLED
+#endif
 #include <SDL.h>
 
 // The calls the launcher makes of the controller library. Where the library
