@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "AddressDialog.h"
 #include "Banner.h"
 #include "ControllerNavigation.h"
 #include "ControlsParent.h"
@@ -30,7 +31,7 @@
 #include "MonitorBadge.h"
 #include "Monitors.h"
 #include "OperatingSystem.h"
-#include "SystemReason.h"
+#include "PlayerMessage.h"
 #include "TiedLabel.h"
 #include "links.h"
 
@@ -85,37 +86,6 @@ wxHyperlinkCtrl* NewLink(wxWindow* parent, wxOperatingSystemId family,
         UseLinkColours(link, "#1558A8", "#0D3A75", "#1558A8");
     }
     return link;
-}
-
-// A message with its button in the player's language too: GTK words its own
-// "OK" in the process's locale, which the launcher leaves as it is.
-void ShowMessage(wxWindow* parent, const wxString& text, const wxString& caption,
-                 long style)
-{
-    wxMessageDialog dialog(parent, text, caption, wxOK | wxCENTRE | style);
-    dialog.SetOKLabel(_("OK"));
-    dialog.ShowModal();
-}
-
-// Saves the choices; where neither file takes them, the player is told why
-// before the launcher goes on.
-void StoreTelling(wxWindow* parent, const GameChoices& choices)
-{
-    UnsavedChoices why;
-    if ( StorePreferences(choices, &why) )
-        return;
-    // Which place refused them and why, in the player's words: the log
-    // already holds the English.
-    const wxString folder = wxString::Format(_("In the game's folder: %s."),
-                                             PlayerReasonOf(why.folderError));
-    // TRANSLATORS: the per-user file's path, then the reason.
-    const wxString user = wxString::Format(_("In your own settings, %s: %s."), why.userFile,
-                                           PlayerReasonOf(why.userError));
-    ShowMessage(parent,
-                wxString::Format(_("Your choices could not be saved, neither in the game's "
-                                   "folder nor in your own settings.\n\n%s\n\n%s"),
-                                 folder, user),
-                _("Choices not saved"), wxICON_WARNING);
 }
 
 } // anonymous namespace
@@ -413,33 +383,7 @@ void MainFrame::OnLink(wxHyperlinkEvent& event)
 
     // The toolkit has logged the failure with the address.
     SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
-    ShowAddress(url);
-}
-
-// The address in a read-only field, so that the player can copy it into a
-// browser of their own.
-void MainFrame::ShowAddress(const wxString& url)
-{
-    wxDialog dialog(this, wxID_ANY, _("Open the page"));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(&dialog, wxID_ANY,
-                   _("No web browser could be started. The page's address:")),
-               0, wxALL, 10);
-    auto* address = new wxTextCtrl(&dialog, wxID_ANY, url, wxDefaultPosition,
-                                   wxDefaultSize, wxTE_READONLY);
-    address->SetInitialSize(
-        address->GetSizeFromTextSize(address->GetTextExtent(url)));
-    sizer->Add(address, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
-    // The stock button's word is GTK's, in the process's locale.
-    if ( wxWindow* ok = dialog.FindWindow(wxID_OK) )
-        ok->SetLabel(_("OK"));
-    dialog.SetSizerAndFit(sizer);
-    dialog.Centre();
-    // Selected, so that a copy takes the whole address at once.
-    address->SetFocus();
-    address->SelectAll();
-    dialog.ShowModal();
+    ShowAddress(this, url);
 }
 
 void MainFrame::LoadSettings()

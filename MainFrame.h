@@ -77,7 +77,6 @@ private:
     wxRect MonitorArea(int entry) const;
     void CloseAndWakeUp();
     void ReportGameNotStarted(const GameProblemText& text);
-    void ShowAddress(const wxString& url);
     void StopGameController();
 
     wxChoice* m_choiceDevice = nullptr;
