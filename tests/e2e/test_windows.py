@@ -11,7 +11,6 @@ import re
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -19,6 +18,7 @@ from PIL import Image, ImageChops
 
 from launcher import (LOADED_START_SECONDS, LauncherRun, centred_within, command_line,
                       game_options, monitor_areas, preferences_file, value_lines)
+from test_appearance import stable_screenshot
 from test_one_per_folder import MapWatch
 from wine import WINE, WineSession, windows_path
 
@@ -81,24 +81,6 @@ class WindowsRun(LauncherRun):
         d = self.x()
         value = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"), 0)
         return value.value[0] if value and len(value.value) else None
-
-
-def window_pixels(run, window, timeout=10):
-    """The window's pixels once two screenshots in a row agree (drawing is done)."""
-    deadline = time.monotonic() + timeout
-    last = None
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "shot.png")
-        while True:
-            subprocess.run(["/usr/bin/import", "-window", str(window), "-depth", "8", path],
-                           env=run.env, check=True, capture_output=True, timeout=20)
-            with Image.open(path) as shot:
-                image = shot.convert("RGB")
-            if last is not None and ImageChops.difference(image, last).getbbox() is None:
-                return image
-            if time.monotonic() > deadline:
-                raise AssertionError("the window's pixels kept changing")
-            last = image
 
 
 def pieces(pixels):
@@ -263,7 +245,7 @@ class Language(unittest.TestCase):
             launcher = run.start().wait_window()
             if language == "ja_JP.UTF-8":
                 # Each button's label is drawn, in glyphs and not in boxes.
-                labels = button_labels(window_pixels(run, launcher))
+                labels = button_labels(stable_screenshot(run.env, launcher))
                 self.assertEqual(len(labels), 3, "the three buttons' faces")
                 for label in labels:
                     self.assertTrue(label, f"a button without its label: {run.screenshot(self.id())}")
