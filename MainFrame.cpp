@@ -24,6 +24,7 @@
 #include "Monitors.h"
 #include "NativeLook.h"
 #include "links.h"
+#include "version.h"
 
 namespace
 {
@@ -113,7 +114,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame()
-    : wxFrame(nullptr, wxID_ANY, "Galvorance Game Launcher 1.0.1",
+    : wxFrame(nullptr, wxID_ANY, GALVORANCE_TITLE,
               wxDefaultPosition, wxSize(520, 520),
               wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP | wxCLOSE_BOX |
                   wxSYSTEM_MENU,

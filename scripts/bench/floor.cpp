@@ -25,6 +25,7 @@
 #include "GameCommand.h"
 #include "NativeLook.h"
 #include "links.h"
+#include "version.h"
 
 #include "resources/icon.xpm"
 
@@ -148,7 +149,7 @@ public:
         const auto icon = StartDecodingIcon(icon_xpm);
         PrepareLooks();
         wxImage::AddHandler(new wxPNGHandler);
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Galvorance Game Launcher 1.0.1",
+        auto* frame = new wxFrame(nullptr, wxID_ANY, GALVORANCE_TITLE,
                                   wxDefaultPosition, wxSize(520, 520),
                                   wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP |
                                       wxCLOSE_BOX | wxSYSTEM_MENU);
