@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
+#include "CrashReport.h"
 #include "GameCommand.h"
 #include "MainFrame.h"
 #include "NativeLook.h"
@@ -79,6 +80,7 @@ bool BringWindowsForward()
 
 bool Application::Initialize(int& argc, wxChar** argv)
 {
+    ReportCrashes();
     NoteStartEnvironment();
     ChooseBackend();
     return wxApp::Initialize(argc, argv);
