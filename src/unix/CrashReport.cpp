@@ -85,11 +85,13 @@ int NoteProgram(dl_phdr_info* info, size_t, void*)
     return 1;
 }
 
-// Appends to a line of fixed room, cutting what does not fit.
+// Appends to a line of fixed room, cutting what does not fit. Only at
+// namespace scope, where it is zero-initialized before the program starts: a
+// static inside the handler would take a lock when first reached.
 struct Line
 {
-    char text[128 + 19 * MaxFrames];
-    size_t length = 0;
+    char text[256 + 20 * MaxFrames];
+    size_t length;
 
     void Add(const char* part)
     {
@@ -118,6 +120,9 @@ struct Line
     }
 };
 
+Line g_line;
+Line g_stamp;
+
 void WriteAll(int fd, const char* text, size_t length)
 {
     while ( length )
@@ -136,7 +141,7 @@ extern "C" void OnFatalSignal(int number)
     void* frames[MaxFrames];
     const int count = backtrace(frames, MaxFrames);
 
-    static Line line;
+    Line& line = g_line;
     line.length = 0;
     line.Add("Fatal signal ");
     for ( const FatalSignal& fatal : FatalSignals )
@@ -163,7 +168,7 @@ extern "C" void OnFatalSignal(int number)
 
     // In the log, with its time stamp.
     const long now = long((std::time(nullptr) + g_utcOffset) % 86400);
-    static Line stamp;
+    Line& stamp = g_stamp;
     stamp.length = 0;
     stamp.AddTwoDigits(now / 3600);
     stamp.Add(":");
