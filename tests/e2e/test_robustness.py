@@ -9,6 +9,7 @@ the display shares among them, is taken in turn.
 """
 
 import concurrent.futures
+import ctypes
 import os
 import random
 import re
@@ -337,7 +338,11 @@ def check_crash_line(test, program, debug_file):
     map to its functions through debug_file; the signal still ends it."""
     run = LauncherRun(test, preferences=DEFAULT_PREFERENCES, program=program).start()
     run.wait_window()
-    os.kill(run.proc.pid, signal.SIGSEGV)
+    # To the main thread, as a fault of its own would be: the process's
+    # signal goes to any of its threads.
+    libc = ctypes.CDLL(None, use_errno=True)
+    tgkill = 234  # x86-64
+    test.assertEqual(libc.syscall(tgkill, run.proc.pid, run.proc.pid, signal.SIGSEGV), 0)
     test.assertEqual(run.wait_exit(), -signal.SIGSEGV)
     lines = run.errors().splitlines()
     test.assertEqual(len(lines), 1, lines)
