@@ -29,7 +29,8 @@ constexpr FatalSignal FatalSignals[] = {
     {SIGFPE, "SIGFPE"}, {SIGABRT, "SIGABRT"},
 };
 
-constexpr int MaxFrames = 64;
+// GTK's drawing alone can be a hundred frames deep above the launcher's.
+constexpr int MaxFrames = 256;
 
 // The program's build ID in hexadecimal, where it was loaded and what it spans.
 char g_buildId[2 * 64 + 1] = "none";
@@ -152,16 +153,24 @@ extern "C" void OnFatalSignal(int number)
     line.Add("; build ID ");
     line.Add(g_buildId);
     line.Add("; stack:");
-    // The first frame is this handler's own. A frame outside the program
-    // (the system's libraries) is a "-".
+    // The first frame is this handler's own. Frames outside the program (in
+    // the system's libraries), which its debug file cannot map, are one "-"
+    // for each run of them.
+    bool outside = false;
     for ( int i = 1; i < count; ++i )
     {
         const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
-        line.Add(" ");
         if ( address >= g_start && address < g_end )
+        {
+            line.Add(" ");
             line.AddHex(address - g_base);
-        else
-            line.Add("-");
+            outside = false;
+        }
+        else if ( !outside )
+        {
+            line.Add(" -");
+            outside = true;
+        }
     }
     line.Add("\n");
     WriteAll(STDERR_FILENO, line.text, line.length);

@@ -351,7 +351,7 @@ def check_crash_line(test, program, debug_file):
     identity, stack = CRASH_LINE.match(lines[0]).groups()
     test.assertEqual(identity, build_id(program))
     addresses = [address for address in stack.split() if address != "-"]
-    test.assertTrue(addresses, "no address in the program")
+    test.assertTrue(addresses, f"no address in the program: {lines[0]}")
     # Each is where a call returns to: the call is the byte before.
     mapped = subprocess.run(["addr2line", "--functions", "--demangle", "-e", debug_file,
                              *(hex(int(address, 16) - 1) for address in addresses)],
