@@ -34,6 +34,7 @@
 #include "PlayerMessage.h"
 #include "TiedLabel.h"
 #include "links.h"
+#include "version.h"
 
 namespace
 {
@@ -99,7 +100,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame()
-    : wxFrame(nullptr, wxID_ANY, "Galvorance Game Launcher 1.0.1",
+    : wxFrame(nullptr, wxID_ANY, GALVORANCE_TITLE,
               wxDefaultPosition, wxSize(520, 520),
               wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP | wxCLOSE_BOX |
                   wxSYSTEM_MENU,

@@ -14,10 +14,11 @@
 #include "Backend.h"
 #include "BringToFront.h"
 #include "CheckMark.h"
+#include "CrashReport.h"
 #include "FontLoading.h"
 #include "IconDecoding.h"
-#include "TextLanguage.h"
 #include "LogText.h"
+#include "TextLanguage.h"
 #include "MainFrame.h"
 #include "Preferences.h"
 #include "SingleLauncher.h"
@@ -88,6 +89,7 @@ bool BringWindowsForward()
 
 bool Application::Initialize(int& argc, wxChar** argv)
 {
+    ReportCrashes();
     NoteStartEnvironment();
     ChooseBackend();
     return wxApp::Initialize(argc, argv);

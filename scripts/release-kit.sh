@@ -4,12 +4,17 @@
 #                                   SOURCE_DATE_EPOCH when given, else the
 #                                   commit's, else the release date in
 #                                   CMakeLists.txt (a tree that is no checkout)
+#   source_commit ROOT              the commit the kit's text names:
+#                                   GALVORANCE_SOURCE_COMMIT when given (a copy
+#                                   of a checkout's files), else the checkout's,
+#                                   "with uncommitted changes" after it where
+#                                   its tracked files differ from it
 #   fill_template FILE KEY=VALUE... FILE with each @KEY@ replaced by VALUE
 #   append_licence TITLE FILE       a licence's text under a heading
 #   pack_tarball ARCHIVE DIR EPOCH  DIR's files in a .tar.gz, sorted, owned by
 #                                   root, writable by the owner only, dated EPOCH
 #   pack_zip ARCHIVE DIR EPOCH      the same as a .zip
-#   write_sums ARCHIVE              SHA256SUMS beside it, naming it alone
+#   write_sums ARCHIVE...           SHA256SUMS beside them, naming them alone
 
 source_date_epoch() {
     local root=$1 epoch date top
@@ -25,6 +30,24 @@ source_date_epoch() {
     fi
     [[ $epoch =~ ^[0-9]+$ ]] || { echo "SOURCE_DATE_EPOCH is '$epoch', not a count of seconds" >&2; return 1; }
     printf '%s\n' "$epoch"
+}
+
+source_commit() {
+    local root=$1 top commit
+    if [ -n "${GALVORANCE_SOURCE_COMMIT:-}" ]; then
+        commit=$GALVORANCE_SOURCE_COMMIT
+    elif top=$(git -c safe.directory="$root" -C "$root" rev-parse --show-toplevel 2>/dev/null) &&
+            [ "$top" -ef "$root" ]; then
+        commit=$(git -c safe.directory="$root" -C "$root" rev-parse HEAD)
+        if [ -n "$(git -c safe.directory="$root" -C "$root" status --porcelain --untracked-files=no)" ]; then
+            commit="$commit with uncommitted changes"
+        fi
+    else
+        commit="none (not a git checkout)"
+    fi
+    [[ $commit =~ ^([0-9a-f]{40}( with uncommitted changes)?|none \(not a git checkout\))$ ]] ||
+        { echo "GALVORANCE_SOURCE_COMMIT is '$commit', not a commit's id" >&2; return 1; }
+    printf '%s\n' "$commit"
 }
 
 fill_template() {
@@ -78,7 +101,10 @@ PYTHON
 }
 
 write_sums() {
-    local dir name
-    dir=$(dirname -- "$1") name=$(basename -- "$1")
-    (cd "$dir" && sha256sum -- "$name" >SHA256SUMS.part && mv -f SHA256SUMS.part SHA256SUMS)
+    local dir file names=()
+    dir=$(dirname -- "$1")
+    for file in "$@"; do
+        names+=("$(basename -- "$file")")
+    done
+    (cd "$dir" && sha256sum -- "${names[@]}" >SHA256SUMS.part && mv -f SHA256SUMS.part SHA256SUMS)
 }

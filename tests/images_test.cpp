@@ -113,7 +113,7 @@ TEST(ProgramResources, TellItsVersionAndMakeItAwareOfEachMonitorsDpi)
                    : std::string();
     };
     EXPECT_EQ(text(L"FileDescription"), "Galvorance Game Launcher");
-    EXPECT_EQ(text(L"ProductVersion"), "1.0.1");
+    EXPECT_EQ(text(L"ProductVersion"), GALVORANCE_PROJECT_VERSION);
     EXPECT_EQ(text(L"LegalCopyright"), "Copyright (c) 2026 Galvorance developers");
 
     // Asked of the system by name: the headers declare these only for newer

@@ -90,7 +90,7 @@ TEST_F(LauncherTest, TheWindowIsFittedToItsContent)
 {
     MainFrame* frame = NewFrame();
 
-    EXPECT_EQ(frame->GetTitle(), "Galvorance Game Launcher 1.0.1");
+    EXPECT_EQ(frame->GetTitle(), "Galvorance Game Launcher " GALVORANCE_PROJECT_VERSION);
     EXPECT_EQ(frame->GetClientSize(), frame->GetSizer()->GetMinSize());
     EXPECT_EQ(frame->GetClientSize(), frame->GetMinClientSize());
     EXPECT_EQ(frame->GetSize(), frame->GetMinSize());

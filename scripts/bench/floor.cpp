@@ -32,6 +32,7 @@
 #include "ListMeasuring.h"
 #include "TiedLabel.h"
 #include "links.h"
+#include "version.h"
 
 #include "resources/icon.xpm"
 
@@ -156,7 +157,7 @@ public:
         StartLoadingFonts();
         UseBitmapCheckMark();
         wxImage::AddHandler(new wxPNGHandler);
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Galvorance Game Launcher 1.0.1",
+        auto* frame = new wxFrame(nullptr, wxID_ANY, GALVORANCE_TITLE,
                                   wxDefaultPosition, wxSize(520, 520),
                                   wxCAPTION | wxCLIP_CHILDREN | wxSTAY_ON_TOP |
                                       wxCLOSE_BOX | wxSYSTEM_MENU);

@@ -23,7 +23,16 @@ import Xlib.error
 from Xlib import X, Xatom, display as xdisplay, protocol
 
 LAUNCHER = os.environ.get("LAUNCHER", "")
-TITLE = "Galvorance Game Launcher 1.0.1"
+SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def project_version(cmake_lists=os.path.join(SOURCE_DIR, "CMakeLists.txt")):
+    """The version the project() line of CMakeLists.txt gives."""
+    with open(cmake_lists) as f:
+        return re.search(r"^project\(\S+ VERSION (\S+)", f.read(), re.M).group(1)
+
+
+TITLE = f"Galvorance Game Launcher {project_version()}"
 ARTIFACTS = os.environ.get("TEST_ARTIFACTS", os.path.join(tempfile.gettempdir(), "galvorance-artifacts"))
 
 GAME = "./Galvorance.x86_64"

@@ -31,8 +31,9 @@ from PIL import Image
 from launcher import (DEFAULT_PREFERENCES, GAME, RECORD_OWN_STATE, LauncherRun, command_line,
                       foreign_descriptors, game_options, kill_group, value_lines,
                       write_stand_in_game)
-from kit import check_checksums, check_settings, source_date
+from kit import check_checksums, check_settings, named, source_date
 from test_appearance import BACKGROUND, stable_screenshot
+from test_robustness import build_id, check_crash_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -265,6 +266,14 @@ class PlayersSystems(unittest.TestCase):
                 self.assertEqual(shot.getpixel((shot.width - 1, shot.height - 1)), BACKGROUND)
 
 
+class Crash(unittest.TestCase):
+    def test_a_crash_names_the_build_and_the_stack_which_the_debug_file_maps(self):
+        if not PORTABLE:
+            self.skipTest("PORTABLE_LAUNCHER is not set")
+        check_crash_line(self, PORTABLE,
+                         os.path.join(os.path.dirname(PORTABLE), "galvorance-launcher.debug"))
+
+
 def readelf(*args):
     return subprocess.run(["readelf", "--wide", *args, PORTABLE], check=True,
                           capture_output=True, text=True).stdout
@@ -321,12 +330,6 @@ class WhatItNeeds(unittest.TestCase):
         self.assertRegex(lines[1], r"^(\./)?MainFrame\.cpp:[1-9][0-9]*$")
 
 
-def build_id(path):
-    notes = subprocess.run(["readelf", "--notes", path], check=True, capture_output=True,
-                           text=True).stdout
-    return re.search(r"Build ID: ([0-9a-f]{40})", notes).group(1)
-
-
 # The tarball's members and their modes.
 KIT = {"galvorance-launcher": 0o755, "galvorance-launcher-LICENSE.txt": 0o644,
        "galvorance-launcher-README.txt": 0o644, "galvorance-launcher-THIRD-PARTY-NOTICES.txt": 0o644}
@@ -343,6 +346,14 @@ class WhatShips(unittest.TestCase):
     def text(self, name):
         with tarfile.open(ARCHIVE) as tar:
             return tar.extractfile(name).read().decode()
+
+    def debug_archive(self):
+        """The debug archive this build wrote, or None: only a Release build
+        of a commit without changes writes one."""
+        commit = named(self.text("galvorance-launcher-README.txt"), "Commit")
+        if not re.fullmatch(r"[0-9a-f]{40}", commit):
+            return None
+        return ARCHIVE[:-len(".tar.gz")] + "-debug.tar.gz"
 
     def test_the_tarball_holds_the_kit_sorted_owned_by_root_and_dated_by_the_sources(self):
         with open(ARCHIVE, "rb") as f:
@@ -366,7 +377,26 @@ class WhatShips(unittest.TestCase):
                 self.assertEqual(tar.extractfile("galvorance-launcher-LICENSE.txt").read(), f.read())
 
     def test_the_checksums_name_this_tarball_alone_and_no_other_version_stands_beside(self):
-        check_checksums(self, ARCHIVE, "galvorance-launcher-*.tar.gz")
+        debug = self.debug_archive()
+        check_checksums(self, ARCHIVE, "galvorance-launcher-*-linux-x86_64.tar.gz",
+                        [debug] if debug else [])
+
+    def test_the_debug_archive_holds_the_programs_debug_file(self):
+        debug = self.debug_archive()
+        if not debug:
+            self.skipTest("a build of changed sources writes no debug archive")
+        self.assertEqual(glob.glob(ARCHIVE[:-len(".tar.gz")] + "*-debug.tar.gz"), [debug])
+        folder = tempfile.mkdtemp(prefix="galvorance-debug.")
+        self.addCleanup(shutil.rmtree, folder)
+        with tarfile.open(debug) as tar:
+            self.assertEqual(tar.getnames(), ["galvorance-launcher.debug"])
+            tar.extractall(folder)
+        debug_file = os.path.join(folder, "galvorance-launcher.debug")
+        self.assertEqual(build_id(debug_file), build_id(PORTABLE))
+        with open(debug_file, "rb") as packed, open(os.path.join(self.folder,
+                                                                 "galvorance-launcher.debug"),
+                                                    "rb") as beside:
+            self.assertEqual(packed.read(), beside.read())
 
     def test_the_text_says_what_it_needs_how_a_game_starts_it_and_its_settings(self):
         text = self.text("galvorance-launcher-README.txt")

@@ -9,13 +9,17 @@ the display shares among them, is taken in turn.
 """
 
 import concurrent.futures
+import ctypes
 import os
 import random
 import re
+import signal
+import subprocess
 import threading
 import unittest
 
-from launcher import ARTIFACTS, TITLE, LauncherRun, preferences_file, wait_until
+from launcher import (ARTIFACTS, DEFAULT_PREFERENCES, LAUNCHER, TITLE, LauncherRun, preferences_file,
+                      wait_until)
 
 VALID = preferences_file(fullscreen=0, quality=2)
 DEFAULT_VALUES = ("0", "1920x1080", "0", "1")  # what a file with none of the keys gives
@@ -317,6 +321,50 @@ class PlantedInsteadOfAFile(unittest.TestCase):
                 self.assertEqual(run.wait_exit(), 0)
                 shown = where if where == folder else path
                 self.assertIn(f"Error: '{shown}' is not read: it is {why}.", run.log_texts())
+
+
+CRASH_LINE = re.compile(r"Fatal signal SIGSEGV; build ID ([0-9a-f]+); stack:((?: (?:0x[0-9a-f]+|-))+)")
+
+
+def build_id(path):
+    notes = subprocess.run(["readelf", "--notes", path], check=True, capture_output=True,
+                           text=True).stdout
+    return re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+
+
+def check_crash_line(test, program, debug_file):
+    """The program killed by SIGSEGV names its build ID and its stack on
+    standard error and in the log, and the stack's addresses in the program
+    map to its functions through debug_file; the signal still ends it."""
+    run = LauncherRun(test, preferences=DEFAULT_PREFERENCES, program=program).start()
+    run.wait_window()
+    # To the main thread, as a fault of its own would be: the process's
+    # signal goes to any of its threads.
+    libc = ctypes.CDLL(None, use_errno=True)
+    tgkill = 234  # x86-64
+    test.assertEqual(libc.syscall(tgkill, run.proc.pid, run.proc.pid, signal.SIGSEGV), 0)
+    test.assertEqual(run.wait_exit(), -signal.SIGSEGV)
+    lines = run.errors().splitlines()
+    test.assertEqual(len(lines), 1, lines)
+    test.assertRegex(lines[0], f"^{CRASH_LINE.pattern}$")
+    test.assertEqual(run.log_texts()[-1], lines[0])
+    identity, stack = CRASH_LINE.match(lines[0]).groups()
+    test.assertEqual(identity, build_id(program))
+    addresses = [address for address in stack.split() if address != "-"]
+    test.assertTrue(addresses, f"no address in the program: {lines[0]}")
+    # Each is where a call returns to: the call is the byte before.
+    mapped = subprocess.run(["addr2line", "--functions", "--demangle", "-e", debug_file,
+                             *(hex(int(address, 16) - 1) for address in addresses)],
+                            check=True, capture_output=True, text=True).stdout.splitlines()
+    functions = dict(zip(mapped[0::2], mapped[1::2]))
+    test.assertNotIn("??", functions, mapped)
+    test.assertRegex(functions.get("main", ""), r"(^|/)main\.cpp:[1-9][0-9]*$", mapped)
+
+
+class Crash(unittest.TestCase):
+    def test_a_crash_names_the_build_and_the_stack_in_the_program(self):
+        # The system build carries its own debug information.
+        check_crash_line(self, LAUNCHER, LAUNCHER)
 
 
 if __name__ == "__main__":

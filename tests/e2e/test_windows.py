@@ -14,11 +14,9 @@ import subprocess
 import time
 import unittest
 
-from PIL import Image, ImageChops
-
 from launcher import (LOADED_START_SECONDS, LauncherRun, centred_within, command_line,
                       game_options, monitor_areas, preferences_file, value_lines)
-from test_appearance import stable_screenshot
+from test_appearance import BACKGROUND, stable_screenshot
 from test_one_per_folder import MapWatch
 from wine import WINE, WineSession, windows_path
 
@@ -271,22 +269,65 @@ class Language(unittest.TestCase):
         self.assertIn("Error: The game cannot be started: Galvorance.exe was not found.", texts)
 
 
+def layout(shot):
+    """What a screenshot of the window shows of its layout, in pixels: the
+    banner's box (the first run of columns that are not the background, from
+    the left) and the first list's top edge and width (the first row right of
+    the banner, below the heading, with a line longer than any word: its
+    border)."""
+    width, height = shot.size
+    pixels = shot.load()
+    drawn = [any(pixels[x, y] != BACKGROUND for y in range(height)) for x in range(width)]
+    left = drawn.index(True)
+    right = drawn.index(False, left)
+    rows = [y for y in range(height) if any(pixels[x, y] != BACKGROUND for x in range(left, right))]
+    banner = (left, rows[0], right - left, rows[-1] + 1 - rows[0])
+    # Wider than any word of the heading.
+    longest_word = banner[2] // 2
+    for y in range(banner[1] + 1, height):
+        run, longest = 0, 0
+        for x in range(right, width):
+            run = run + 1 if pixels[x, y] != BACKGROUND else 0
+            longest = max(longest, run)
+        if longest > longest_word:
+            return {"banner": banner, "list top": y, "list width": longest}
+    raise AssertionError("no list right of the banner")
+
+
 class Scale(unittest.TestCase):
     def test_at_150_percent_the_window_is_laid_out_half_as_large_again(self):
         # Declared aware of each monitor's DPI, the program lays itself out:
-        # every size and space grows with the fonts and the banner.
+        # every size and space grows with the DPI. Text is drawn by the
+        # system's fonts, whose hinting does not scale linearly: the sizes it
+        # sets are held to a proportion, the others to a pixel.
         self.addCleanup(SESSION.set_dpi, 96)
-        sizes = {}
+        shown = {}
         for dpi in (96, 144):
             SESSION.set_dpi(dpi)
             run = WindowsRun(self, preferences=DEFAULTS).start()
             window = run.wait_window()
-            geometry = run.x().create_resource_object("window", window).get_geometry()
-            sizes[dpi] = (geometry.width, geometry.height)
+            shot = stable_screenshot(run.env, window)
+            shown[dpi] = layout(shot), shot.size
             run.close_box()
             self.assertEqual(run.wait_exit(), 0)
-        for normal, scaled in zip(sizes[96], sizes[144]):
-            self.assertAlmostEqual(scaled, 1.5 * normal, delta=3, msg=sizes)
+        (normal, normal_size), (scaled, scaled_size) = shown[96], shown[144]
+        details = f"96 dpi: {shown[96]}, 144 dpi: {shown[144]}"
+        # The banner is drawn at exactly 1.5 times its size.
+        self.assertEqual(scaled["banner"][2:], (360, 720), details)
+        self.assertEqual(normal["banner"][2:], (240, 480), details)
+        # The margins around it, and the list's width, by the DPI.
+        margin = normal["banner"][0]
+        for name, normal_value, scaled_value in (
+                ("left margin", margin, scaled["banner"][0]),
+                ("top margin", normal["banner"][1], scaled["banner"][1]),
+                ("list width", normal["list width"], scaled["list width"])):
+            self.assertAlmostEqual(scaled_value, 1.5 * normal_value, delta=1, msg=f"{name}: {details}")
+        # Above the list, two margins and the heading's line.
+        line, scaled_line = (normal["list top"] - 2 * margin,
+                             scaled["list top"] - 2 * scaled["banner"][0])
+        self.assertAlmostEqual(scaled_line, 1.5 * line, delta=1, msg=f"the heading's line: {details}")
+        for normal_side, scaled_side in zip(normal_size, scaled_size):
+            self.assertLess(abs(scaled_side / normal_side - 1.5), 0.02, details)
 
 
 class PerUserFile(unittest.TestCase):
