@@ -179,14 +179,15 @@ void MainFrame::Initialize()
         wxFont font = command->GetFont();
         font.SetWeight(wxFONTWEIGHT_BOLD);
         command->SetFont(font);
-        // As wide as the command, so that all of it shows and moving to its
-        // end scrolls nothing: the caret, drawn after the last letter, and
-        // the rounding of the text's width take a pixel or two more.
+        // At least as wide as the command, so that all of it shows and moving
+        // to its end scrolls nothing: the caret, drawn after the last letter,
+        // and the rounding of the text's width take a pixel or two more.
+        // Across the column where a font makes another control wider.
         wxSize extent = command->GetTextExtent(text);
         extent.IncBy(command->FromDIP(2), 0);
         command->SetInitialSize(
             wxSize(command->GetSizeFromTextSize(extent).x, wxDefaultCoord));
-        column->Add(command, 0, 0, 20);
+        column->Add(command, 0, wxEXPAND, 20);
         column->AddSpacer(FromDIP(80));
     }
     else
