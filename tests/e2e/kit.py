@@ -1,6 +1,6 @@
 """What the tests of the Linux tarball and of the Windows zip share: the date
-a build gives, the link settings of a plain build, and the checks of the
-checksums beside an archive and of the settings its text names."""
+a build gives, the link settings of a plain build, and one table of what each
+kit's checksums, text and notice must hold, checked by KitChecks."""
 import glob
 import hashlib
 import os
@@ -78,3 +78,78 @@ def check_settings(test, text, program):
         carried = f.read()
     for name in LINK_SETTINGS:
         test.assertIn(settings[name].encode(), carried)
+
+
+# What each kit's archive, text and notice hold: the points both are checked
+# on, one row per kit.
+KITS = {
+    "linux": {
+        "archives": "galvorance-launcher-*-linux-x86_64.tar.gz",
+        "needed": ("GTK 3", "2.28", "working directory", "Path="),
+        "licences": (),
+        "toolkit_recipes": os.path.join("deps", "*", "recipe.txt"),
+        "sdl_recipes": os.path.join("deps", "*", "sdl", "*", "recipe.txt"),
+        "toolkit_sources": ("wxwidgets3.2",),
+    },
+    "windows": {
+        "archives": "galvorance-launcher-*.zip",
+        "needed": ("64-bit", "DLLs every Windows has", "working directory", "Start in"),
+        "licences": ("PNG Reference Library License version 2",
+                     "Permission is granted to anyone to use this software for any purpose",
+                     "winpthreads"),
+        "toolkit_recipes": os.path.join("deps", "*", "recipe.txt"),
+        "sdl_recipes": os.path.join("deps", "sdl", "*", "recipe.txt"),
+        "toolkit_sources": ("wxwidgets3.2", "libpng1.6"),
+    },
+}
+
+# The licences of what both kits carry: the toolkit, the C++ runtime, SDL.
+LICENCES = ("wxWindows Library Licence, Version 3.1", "GNU LIBRARY GENERAL PUBLIC LICENSE",
+            "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
+            "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1")
+SDL_LICENCE = (r"\nSDL's licence\n=+\n\nCopyright \(C\) [^\n]*\n(.*\n)*"
+               r"This software is provided 'as-is'")
+
+
+def only_recipe(test, folder, pattern):
+    """The text of the one recipe matching pattern under folder."""
+    recipes = glob.glob(os.path.join(folder, pattern))
+    test.assertEqual(len(recipes), 1, recipes)
+    with open(recipes[0]) as f:
+        return f.read()
+
+
+class KitChecks:
+    """The checks of KITS for a test case that names its row (KIT), its archive
+    (ARCHIVE), its program (PROGRAM) and reads a member's text (text())."""
+
+    def debug_archives(self):
+        """The archives beside ARCHIVE that SHA256SUMS names too."""
+        return []
+
+    def test_the_checksums_name_this_archive_alone_and_no_other_version_stands_beside(self):
+        check_checksums(self, self.ARCHIVE, KITS[self.KIT]["archives"], self.debug_archives())
+
+    def test_the_text_says_what_it_needs_how_a_game_starts_it_and_its_settings(self):
+        text = self.text("galvorance-launcher-README.txt")
+        for needed in KITS[self.KIT]["needed"]:
+            self.assertIn(needed, text)
+        check_settings(self, text, self.PROGRAM)
+
+    def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
+        row = KITS[self.KIT]
+        text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")
+        for licence in LICENCES + row["licences"]:
+            self.assertIn(licence, text)
+        self.assertRegex(text, SDL_LICENCE)
+        # The Debian sources by the versions the libraries were built from,
+        # SDL's apart from the toolkit's, with a recipe of its own.
+        folder = os.path.dirname(self.ARCHIVE)
+        recipe = only_recipe(self, folder, row["toolkit_recipes"])
+        for package in row["toolkit_sources"]:
+            with self.subTest(package=package):
+                version = re.search(rf"^    {re.escape(package)} (\S+)$", text, re.M).group(1)
+                self.assertIn(f"\n{package} {version}: ", "\n" + recipe)
+        sdl = re.search(r"^    libsdl2 (\S+)$", text, re.M).group(1)
+        self.assertIn(f"\nlibsdl2 {sdl}: ", "\n" + only_recipe(self, folder, row["sdl_recipes"]))
+        self.check_runtime_sources(text, recipe)

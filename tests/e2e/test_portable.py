@@ -31,7 +31,7 @@ from PIL import Image
 from launcher import (DEFAULT_PREFERENCES, GAME, RECORD_OWN_STATE, LauncherRun, command_line,
                       foreign_descriptors, game_options, kill_group, value_lines,
                       write_stand_in_game)
-from kit import check_checksums, check_settings, named, source_date
+from kit import KitChecks, named, source_date
 from test_appearance import BACKGROUND, stable_screenshot
 from test_robustness import build_id, check_crash_line
 
@@ -335,8 +335,9 @@ KIT = {"galvorance-launcher": 0o755, "galvorance-launcher-LICENSE.txt": 0o644,
        "galvorance-launcher-README.txt": 0o644, "galvorance-launcher-THIRD-PARTY-NOTICES.txt": 0o644}
 
 
-class WhatShips(unittest.TestCase):
+class WhatShips(KitChecks, unittest.TestCase):
     """The tarball as a game's developer gets it from a plain scripts/build-linux."""
+    KIT, ARCHIVE, PROGRAM = "linux", ARCHIVE, PORTABLE
 
     def setUp(self):
         if not ARCHIVE:
@@ -376,10 +377,9 @@ class WhatShips(unittest.TestCase):
             with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as f:
                 self.assertEqual(tar.extractfile("galvorance-launcher-LICENSE.txt").read(), f.read())
 
-    def test_the_checksums_name_this_tarball_alone_and_no_other_version_stands_beside(self):
+    def debug_archives(self):
         debug = self.debug_archive()
-        check_checksums(self, ARCHIVE, "galvorance-launcher-*-linux-x86_64.tar.gz",
-                        [debug] if debug else [])
+        return [debug] if debug else []
 
     def test_the_debug_archive_holds_the_programs_debug_file(self):
         debug = self.debug_archive()
@@ -398,35 +398,7 @@ class WhatShips(unittest.TestCase):
                                                     "rb") as beside:
             self.assertEqual(packed.read(), beside.read())
 
-    def test_the_text_says_what_it_needs_how_a_game_starts_it_and_its_settings(self):
-        text = self.text("galvorance-launcher-README.txt")
-        for needed in ("GTK 3", "2.28", "working directory", "Path="):
-            self.assertIn(needed, text)
-        # A plain build: the defaults, which are what the program links to.
-        check_settings(self, text, PORTABLE)
-
-    def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
-        text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")
-        for licence in ("wxWindows Library Licence, Version 3.1", "GNU LIBRARY GENERAL PUBLIC LICENSE",
-                        "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
-                        "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1"):
-            self.assertIn(licence, text)
-        self.assertRegex(text, r"\nSDL's licence\n=+\n\nCopyright \(C\) [^\n]*\n(.*\n)*"
-                               r"This software is provided 'as-is'")
-        # The Debian sources by the versions the build root holds.
-        recipes = glob.glob(os.path.join(self.folder, "deps", "*", "recipe.txt"))
-        self.assertEqual(len(recipes), 1, recipes)
-        with open(recipes[0]) as f:
-            recipe = f.read()
-        wx_version = re.search(r"^    wxwidgets3\.2 (\S+)$", text, re.M).group(1)
-        self.assertIn(f"\nwxwidgets3.2 {wx_version}: ", recipe)
-        # SDL's, built in that root with a recipe of its own.
-        sdl_recipes = glob.glob(os.path.join(os.path.dirname(recipes[0]), "sdl", "*", "recipe.txt"))
-        self.assertEqual(len(sdl_recipes), 1, sdl_recipes)
-        with open(sdl_recipes[0]) as f:
-            sdl_recipe = f.read()
-        sdl = re.search(r"^    libsdl2 (\S+)$", text, re.M).group(1)
-        self.assertIn(f"libsdl2 {sdl}: ", sdl_recipe.splitlines()[0])
+    def check_runtime_sources(self, text, recipe):
         gcc, gcc_version = re.search(r"^    gcc-(\d+) (\S+)$", text, re.M).groups()
         self.assertIn(f"\nlibstdc++-{gcc}-dev {gcc_version}\n", recipe)
         self.assertIn(f"\nlibgcc-{gcc}-dev {gcc_version}\n", recipe)

@@ -4,7 +4,6 @@ program, its checksums, and the dates inside both.
 LAUNCHER names galvorance-launcher.exe, KIT_ZIP the zip the script makes
 beside it."""
 
-import glob
 import os
 import re
 import struct
@@ -13,7 +12,7 @@ import time
 import unittest
 import zipfile
 
-from kit import check_checksums, check_settings, source_date
+from kit import KitChecks, source_date
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -36,7 +35,9 @@ def read(path):
         return f.read()
 
 
-class TheZip(unittest.TestCase):
+class TheZip(KitChecks, unittest.TestCase):
+    KIT, ARCHIVE, PROGRAM = "windows", KIT_ZIP, LAUNCHER
+
     def setUp(self):
         if not KIT_ZIP:
             self.skipTest("KIT_ZIP is not set: run the suite through scripts/test")
@@ -78,39 +79,7 @@ class TheZip(unittest.TestCase):
         self.assertIn("kernel32.dll", dlls)
         self.assertEqual(sorted(dlls - SYSTEM_DLLS), [])
 
-    def test_the_checksums_name_this_zip_alone_and_no_other_version_stands_beside(self):
-        check_checksums(self, KIT_ZIP, "galvorance-launcher-*.zip")
-
-    def test_the_text_says_what_windows_needs_how_a_game_starts_it_and_its_settings(self):
-        text = self.text("galvorance-launcher-README.txt")
-        for needed in ("64-bit", "DLLs every Windows has", "working directory", "Start in"):
-            self.assertIn(needed, text)
-        check_settings(self, text, LAUNCHER)
-
-    def test_the_notice_names_what_is_inside_its_licences_and_the_sources_built(self):
-        text = self.text("galvorance-launcher-THIRD-PARTY-NOTICES.txt")
-        for licence in ("wxWindows Library Licence, Version 3.1", "GNU LIBRARY GENERAL PUBLIC LICENSE",
-                        "PNG Reference Library License version 2",
-                        "Permission is granted to anyone to use this software for any purpose",
-                        "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
-                        "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1", "winpthreads"):
-            self.assertIn(licence, text)
-        # SDL's own notice, under its heading.
-        self.assertRegex(text, r"\nSDL's licence\n=+\n\nCopyright \(C\) [^\n]*\n(.*\n)*"
-                               r"This software is provided 'as-is'")
-        # The Debian sources by the versions the libraries were built from.
-        recipes = glob.glob(os.path.join(self.folder, "deps", "*", "recipe.txt"))
-        self.assertEqual(len(recipes), 1, recipes)
-        recipe = read(recipes[0]).decode()
-        for package in ("wxwidgets3.2", "libpng1.6"):
-            with self.subTest(package=package):
-                version = re.search(rf"^    {re.escape(package)} (\S+)$", text, re.M).group(1)
-                self.assertIn(f"\n{package} {version}: ", "\n" + recipe)
-        # SDL's, built apart from the toolkit with a recipe of its own.
-        sdl_recipes = glob.glob(os.path.join(self.folder, "deps", "sdl", "*", "recipe.txt"))
-        self.assertEqual(len(sdl_recipes), 1, sdl_recipes)
-        sdl = re.search(r"^    libsdl2 (\S+)$", text, re.M).group(1)
-        self.assertIn(f"\nlibsdl2 {sdl}: ", "\n" + read(sdl_recipes[0]).decode())
+    def check_runtime_sources(self, text, recipe):
         zlib = re.search(r"^    libz-mingw-w64 (\S+)$", text, re.M).group(1)
         self.assertIn(f"\nzlib: {zlib}\n", "\n" + recipe)
         self.assertRegex(text, r"\n    gcc-mingw-w64 \S+\n(.*\n)*    gcc-12 \(= \S+\)\n")
