@@ -64,7 +64,8 @@ TEST_F(LauncherTest, GamepadHintOnlyInsideASnap)
         EXPECT_EQ(controls.command->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
 
         // Below the links and above the buttons, the command under its
-        // explanation, both across the column.
+        // explanation, both across the column, whichever control the fonts
+        // make the widest; the command at least as wide as its text.
         frame->Layout();
         int linksBottom = 0;
         for ( wxWindow* child : controls.parent->GetChildren() )
@@ -79,8 +80,10 @@ TEST_F(LauncherTest, GamepadHintOnlyInsideASnap)
         EXPECT_LT(command.GetBottom(), controls.play->GetRect().GetTop());
         const int width =
             controls.parent->GetSizer()->GetItem(size_t(1))->GetSizer()->GetSize().x;
-        EXPECT_EQ(command.width, width);
         EXPECT_EQ(hint.width, width);
+        EXPECT_EQ(command.width, width);
+        EXPECT_GE(command.width,
+                  controls.command->GetTextExtent(controls.command->GetValue()).x);
     }
 }
 

@@ -235,9 +235,10 @@ class PlayersSystems(unittest.TestCase):
         return shot
 
     def test_the_window_has_the_size_and_look_of_the_system_build(self):
-        # On this machine the two builds draw the same pixels; elsewhere the
-        # system's fonts and theme draw the texts, but the window keeps its
-        # size, its banner pixel for pixel in its place, and its background.
+        # On this machine the two builds draw the same pixels; in the roots
+        # their own fonts and theme draw the texts, which set the window's
+        # width, but the banner stays pixel for pixel in its place, the
+        # background stays, and the window's size stays within a bound.
         if not os.environ.get("LAUNCHER"):
             self.skipTest("LAUNCHER is not set")
         # In the player's language too: its toolkit reads the built-in catalogs alike.
@@ -261,7 +262,8 @@ class PlayersSystems(unittest.TestCase):
             with self.subTest(system=system):
                 run = RootRun(self, system, preferences=DEFAULT_PREFERENCES).start()
                 shot = self.shown(run)
-                self.assertEqual(shot.size, system_build.size)
+                for side, system_side in zip(shot.size, system_build.size):
+                    self.assertLess(abs(side / system_side - 1), 0.05, (shot.size, system_build.size))
                 self.assertEqual(find_banner(shot), corner)
                 self.assertEqual(shot.getpixel((shot.width - 1, shot.height - 1)), BACKGROUND)
 
