@@ -51,7 +51,14 @@ GameController::~GameController()
 void GameController::Start()
 {
     if ( m_watch )
+    {
+        if ( !m_stopped )
+            return;
+        m_stopped = false;
+        if ( m_watch->AnyDevice() )
+            StartLibrary();
         return;
+    }
     // Called back from within the watch: the reading waits for the event
     // loop, where a pulled device may end its own reader. A timer, since
     // the loop of a message box runs timers but no pending calls.
@@ -73,6 +80,12 @@ void GameController::Stop()
     for ( auto& pad : m_pads )
         m_sdl->GameControllerClose(pad.second);
     m_pads.clear();
+    if ( m_watch )
+    {
+        for ( const auto& path : m_paths )
+            m_watch->Unfollow(path.second);
+        m_watch->Pause(false);
+    }
     m_paths.clear();
     if ( m_library )
     {
@@ -80,13 +93,15 @@ void GameController::Stop()
         m_sdl->Quit();
         m_library = false;
     }
-    m_watch.reset();
+    // The devices are closed; the watch itself is no device and is closed on
+    // exec. Closing it would keep the game waiting some 15 ms for the system.
+    m_stopped = true;
     m_pumpWaiting = false;
 }
 
 void GameController::OnDevicesChanged()
 {
-    if ( !m_watch )
+    if ( !m_watch || m_stopped )
         return;
     if ( !m_library )
     {

@@ -56,6 +56,7 @@ private:
     std::unique_ptr<InputWatch> m_watch;
     const SdlLibrary* m_sdl = nullptr;
     bool m_library = false;
+    bool m_stopped = false; // the devices closed, the watch kept
     std::map<int, _SDL_GameController*> m_pads; // by instance
     std::map<int, std::string> m_paths;                // by instance
     std::map<std::pair<int, int>, PadAction> m_held;   // (pad, source)
