@@ -294,6 +294,24 @@ def layout(shot):
     raise AssertionError("no list right of the banner")
 
 
+def drawn_layout(run, window, timeout=30):
+    """The window's layout and size once its banner is drawn: a loaded Wine
+    may hold a half-painted window still for two screenshots. The banner is
+    twice as tall as it is wide; a part of the window painted first is not."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = stable_screenshot(run.env, window)
+        try:
+            found = layout(shot)
+        except (AssertionError, ValueError):
+            # Nothing but the background yet, or no list beside the banner.
+            if time.monotonic() > deadline:
+                raise
+            continue
+        if found["banner"][3] > found["banner"][2] or time.monotonic() > deadline:
+            return found, shot.size
+
+
 class Scale(unittest.TestCase):
     def test_at_150_percent_the_window_is_laid_out_half_as_large_again(self):
         # Declared aware of each monitor's DPI, the program lays itself out:
@@ -306,8 +324,7 @@ class Scale(unittest.TestCase):
             SESSION.set_dpi(dpi)
             run = WindowsRun(self, preferences=DEFAULTS).start()
             window = run.wait_window()
-            shot = stable_screenshot(run.env, window)
-            shown[dpi] = layout(shot), shot.size
+            shown[dpi] = drawn_layout(run, window)
             run.close_box()
             self.assertEqual(run.wait_exit(), 0)
         (normal, normal_size), (scaled, scaled_size) = shown[96], shown[144]
