@@ -20,7 +20,6 @@
 #include "LogText.h"
 #include "TextLanguage.h"
 #include "MainFrame.h"
-#include "Preferences.h"
 #include "SingleLauncher.h"
 #include "StartEnvironment.h"
 #include "Translations.h"

@@ -35,12 +35,6 @@ public:
     void Stop();
 
 private:
-    struct Held
-    {
-        int pad;
-        int source; // a D-pad button, or the stick's axis
-    };
-
     void OnDevicesChanged();
     void StartLibrary();
     void Pump();
@@ -59,7 +53,8 @@ private:
     bool m_stopped = false; // the devices closed, the watch kept
     std::map<int, _SDL_GameController*> m_pads; // by instance
     std::map<int, std::string> m_paths;                // by instance
-    std::map<std::pair<int, int>, PadAction> m_held;   // (pad, source)
+    // By (pad, source): a D-pad button, or the stick's axis.
+    std::map<std::pair<int, int>, PadAction> m_held;
     std::pair<int, int> m_repeating{-1, -1};
     std::vector<PadAction> m_actions; // read, not yet done
     std::chrono::steady_clock::time_point m_lastPump;

@@ -482,7 +482,9 @@ GameChoices ReadPreferences()
     const GameChoices defaults = DefaultChoices();
     UserFile user;
     std::unique_ptr<wxFileConfig> reader = UserConfigStandingIn(user);
-    const SavedFile::Standing standing = WhatStandsHere();
+    // What stands here matters only where the per-user file holds nothing.
+    const SavedFile::Standing standing =
+        reader ? SavedFile::Standing::Regular : WhatStandsHere();
     if ( !reader && standing == SavedFile::Standing::Discard )
     {
         // Nothing is kept here: every start is a first one.

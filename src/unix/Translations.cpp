@@ -1,6 +1,6 @@
 // The desktop's language on Unix, read as gettext reads it: from the
 // variables alone, whether or not the system has that locale, since the
-// launcher leaves the process locale as it is.
+// launcher sets no locale but the message one (for GTK's own texts).
 #include "Translations.h"
 
 #include <libintl.h>
