@@ -193,21 +193,28 @@ Answer AskToComeForward(const wxString& name, Clock::time_point deadline)
     // milliseconds since start-up, which the holder counts too.
     const wxString text = wxString::Format("%s %llu", topic,
                                            GetTickCount64() + SingleLauncherWait::MillisecondsUntil(deadline));
-    std::thread([request, service = name.ToStdWstring(), topic = topic.ToStdWstring(),
-                 text = text.ToStdWstring(), deadline]() {
+    std::thread asking([request, service = name.ToStdWstring(), topic = topic.ToStdWstring(),
+                        text = text.ToStdWstring(), deadline]() {
         const Answer answer = Ask(service, topic, text, deadline, request->givenUp);
         const std::lock_guard<std::mutex> hold(request->lock);
         request->answer = answer;
         request->done = true;
         request->answered.notify_one();
-    }).detach();
+    });
 
     std::unique_lock<std::mutex> hold(request->lock);
     if ( !request->answered.wait_until(hold, deadline, [&]() { return request->done; }) )
     {
         request->givenUp = true;
+        asking.detach();
         return Answer::Silent;
     }
+    hold.unlock();
+    // Answered, it has only its own clean-up left: a launcher that ends at
+    // once would otherwise cut it off there, and under Wine a thread cut off
+    // while it lets go of its windows left the process hanging in its exit
+    // until Wine killed it.
+    asking.join();
     return request->answer;
 }
 

@@ -111,8 +111,18 @@ class WineSession:
         path = os.path.join(self.root, "font-links.reg")
         with open(path, "w") as f:
             f.write("\r\n".join(lines) + "\r\n")
-        subprocess.run([WINE, "reg", "import", windows_path(path)], env=env, check=True,
-                       capture_output=True, timeout=timeout)
+        # Wine's reg once failed this import on a loaded machine with no word
+        # of why: it is asked again a few times, and what it says is kept.
+        said = []
+        for _ in range(3):
+            done = subprocess.run([WINE, "reg", "import", windows_path(path)], env=env,
+                                  capture_output=True, timeout=timeout)
+            if done.returncode == 0:
+                return
+            said.append(f"status {done.returncode}: {done.stdout.decode(errors='replace')}"
+                        f"{done.stderr.decode(errors='replace')[-1000:]}")
+        self.stop()
+        raise RuntimeError("reg import of the font links failed:\n" + "\n".join(said))
 
     def _start_wm(self, env, tries=3):
         """openbox on the session's display; one that ends at once (seen once in
