@@ -14,12 +14,12 @@ namespace
 {
 
 // A frame of the display the window is on, rounded up: the library is read
-// no more often. Where the display tells no rate, 60 Hz.
+// no more often.
 int FrameMs()
 {
     const wxWindow* const window = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     const int refresh = window ? wxDisplay(window).GetCurrentMode().GetRefresh() : 0;
-    return refresh > 0 ? (1000 + refresh - 1) / refresh : 17;
+    return refresh > 0 ? (1000 + refresh - 1) / refresh : DefaultFrameMs;
 }
 
 // A held direction repeats as a held key does by default on the desktops.

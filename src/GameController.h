@@ -12,8 +12,8 @@
 #include <wx/timer.h>
 
 #include "ControllerNavigation.h"
+#include "InputWatch.h"
 
-class InputWatch;
 struct SdlLibrary;
 struct _SDL_GameController;
 union SDL_Event;
@@ -58,7 +58,7 @@ private:
     std::pair<int, int> m_repeating{-1, -1};
     std::vector<PadAction> m_actions; // read, not yet done
     std::chrono::steady_clock::time_point m_lastPump;
-    int m_frameMs = 17;
+    int m_frameMs = DefaultFrameMs;
     bool m_pumpWaiting = false;
     wxTimer m_changeTimer;
     wxTimer m_pumpTimer;

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+// A frame at 60 Hz, rounded up: how often a followed device is read where the
+// display tells no rate, or the system tells of no input.
+constexpr int DefaultFrameMs = 17;
+
 // Wakes the program when the system's input devices change (one plugged in,
 // pulled out or given its permissions) and when a followed device has input,
 // and never otherwise: with no controller the launcher sleeps.

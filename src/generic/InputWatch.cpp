@@ -17,7 +17,7 @@ struct InputWatch::Impl : wxTimer
 
     void Adjust()
     {
-        const int interval = devices.empty() ? 1000 : 16;
+        const int interval = devices.empty() ? 1000 : DefaultFrameMs;
         if ( paused )
             Stop();
         else if ( !IsRunning() || GetInterval() != interval )
