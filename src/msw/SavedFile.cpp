@@ -9,6 +9,8 @@
 #include <wx/log.h>
 #include <wx/msw/wrapwin.h>
 
+#include "SystemReason.h"
+
 namespace SavedFile
 {
 
@@ -19,7 +21,7 @@ Read OpenToRead(const wxString& name, wxFile& file, wxString& why)
     {
         // As the toolkit tells it: the system's error, not the C library's.
         const unsigned long error = ::GetLastError();
-        why = wxString::Format("error %lu: %s", error, wxSysErrorMsgStr(error));
+        why = wxString::Format("error %lu: %s", error, LoggedReason(static_cast<int>(error)));
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Read::Missing
                                                                            : Read::Unopened;
     }

@@ -18,6 +18,7 @@
 #include <wx/log.h>
 
 #include "LogText.h"
+#include "SystemReason.h"
 
 namespace SavedFile
 {
@@ -57,7 +58,7 @@ bool FollowLinks(const wxString& name, std::string& path)
 
 wxString SystemError(int error)
 {
-    return wxString::Format("error %d: %s", error, wxSysErrorMsgStr(error));
+    return wxString::Format("error %d: %s", error, LoggedReason(error));
 }
 
 // The folder a path names its file in, and the file's name there.
