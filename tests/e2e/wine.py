@@ -64,12 +64,6 @@ class TwoMonitorXorg:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-# Where Windows keeps the fonts each interface font falls back on, and the
-# faces the toolkit's controls are drawn in under Wine.
-FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
-CJK_LINKED_FACES = ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Segoe UI")
-
-
 class WineSession:
     def __init__(self, size="1920x1080", monitors=1):
         self.size = size
@@ -96,19 +90,18 @@ class WineSession:
         if boot.returncode != 0:
             self.stop()
             raise RuntimeError(f"wineboot failed: {boot.stderr.decode(errors='replace')[-2000:]}")
-        self._link_cjk_fonts(base, timeout)
+        self._use_cjk_fonts(base, timeout)
         return self
 
-    def _link_cjk_fonts(self, env, timeout):
-        """Links the interface's fonts to Noto CJK as Windows links its own to
-        its CJK fonts (Wine's Tahoma has none), in one import. (A REGEDIT4
-        file: Wine reads its multi-string bytes as ANSI.)"""
-        links = "".join(f"NotoSansCJK-Regular.ttc,Noto Sans CJK {script}\0"
-                        for script in ("JP", "SC", "TC", "KR")) + "\0"
-        value = ",".join(f"{byte:02x}" for byte in links.encode("ascii"))
-        lines = ["REGEDIT4", "", f"[{FONT_LINKS}]"]
-        lines += [f'"{face}"=hex(7):{value}' for face in CJK_LINKED_FACES]
-        path = os.path.join(self.root, "font-links.reg")
+    def _use_cjk_fonts(self, env, timeout):
+        """Gives the prefix the Japanese interface font that a Japanese Windows
+        has (Wine has none, and otherwise draws its labels in whichever face
+        the system's fonts make the default sans), in one import: Noto Sans
+        CJK JP stands in for it. Wine's font links would not do: the first
+        program under a new code page or DPI puts back Wine's own."""
+        lines = ["REGEDIT4", "", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]",
+                 '"MS UI Gothic"="Noto Sans CJK JP"']
+        path = os.path.join(self.root, "cjk-fonts.reg")
         with open(path, "w") as f:
             f.write("\r\n".join(lines) + "\r\n")
         # Wine's reg once failed this import on a loaded machine with no word
@@ -122,7 +115,7 @@ class WineSession:
             said.append(f"status {done.returncode}: {done.stdout.decode(errors='replace')}"
                         f"{done.stderr.decode(errors='replace')[-1000:]}")
         self.stop()
-        raise RuntimeError("reg import of the font links failed:\n" + "\n".join(said))
+        raise RuntimeError("reg import of the CJK fonts failed:\n" + "\n".join(said))
 
     def _start_wm(self, env, tries=3):
         """openbox on the session's display; one that ends at once (seen once in
